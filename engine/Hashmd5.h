@@ -1,0 +1,23 @@
+#pragma once
+
+#include "HashEngine.h"
+
+namespace orvanta {
+
+struct TMd5Framing
+    : TFraming<64, TByteOrder::LittleEndian, 0x80, TBitCount64Pair, std::uint32_t, 4> {
+    static void Transform(std::uint32_t* State, const std::uint8_t* Block) noexcept;
+};
+
+// MD5 (RFC 1321).
+class THash_md5 final : public THashEngineOf<THash_md5, TBlockHash<TMd5Framing>> {
+public:
+    using THashEngineOf::THashEngineOf;
+
+    static constexpr TEngineIdentity kIdentity{16, "MD5", 128,
+        {{{"abc", "900150983CD24FB0D6963F7D28E17F72"},
+            {"abcdefghijklmnopqrstuvwxyz", "C3FCD3D76192E4007DFB496CCA67E13B"}}}};
+    static constexpr TState kInitialState{0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476};
+};
+
+} // namespace orvanta

@@ -1,0 +1,110 @@
+#pragma once
+
+// Shared pieces of the engine tests: a view of the engines' fields, the registry of
+// reference digests that each algorithm's test file fills, and small helpers.
+
+#include "engine/HashEngine.h"
+#include "platform/HexText.h"
+
+#include <cstdint>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace orvanta {
+
+__extension__ typedef unsigned __int128 TUint128;
+
+// Reads and sets the framing fields of any engine built on TBlockHash.
+struct TEngineProbe {
+    static bool Initialized(const THashEngine& E) { return E.Initialized; }
+
+    template <class Traits>
+    static std::uint32_t BufferIndex(const TBlockHash<Traits>& E) { return E.BufferIndex; }
+    template <class Traits>
+    static const auto& State(const TBlockHash<Traits>& E) { return E.State; }
+    template <class Traits>
+    static const auto& Block(const TBlockHash<Traits>& E) { return E.Block; }
+    template <class Traits>
+    static const typename Traits::TCounter& Counter(const TBlockHash<Traits>& E) { return E; }
+
+    // The bit count as one number, whatever fields hold it.
+    template <class Traits>
+    static TUint128 BitCount(const TBlockHash<Traits>& E)
+    {
+        const auto& C = Counter(E);
+        if constexpr (std::is_same_v<typename Traits::TCounter, TBitCount64>)
+            return C.BitCount;
+        else
+            return (TUint128{C.BitCountHi} << (8 * sizeof C.BitCountLo)) | C.BitCountLo;
+    }
+    template <class Traits>
+    static void SetBitCount(TBlockHash<Traits>& E, TUint128 Bits)
+    {
+        typename Traits::TCounter& C = E;
+        if constexpr (std::is_same_v<typename Traits::TCounter, TBitCount64>) {
+            C.BitCount = static_cast<std::uint64_t>(Bits);
+        } else {
+            using TLow = decltype(C.BitCountLo);
+            C.BitCountLo = static_cast<TLow>(Bits);
+            C.BitCountHi = static_cast<TLow>(Bits >> (8 * sizeof(TLow)));
+        }
+    }
+    // Width in bits of the low count word: where the first carry happens.
+    template <class Traits>
+    static constexpr int LowCountBits()
+    {
+        if constexpr (std::is_same_v<typename Traits::TCounter, TBitCount64>)
+            return 64;
+        else
+            return 8 * static_cast<int>(sizeof(std::declval<typename Traits::TCounter&>().BitCountLo));
+    }
+    // Width in bits of the whole count: it wraps there.
+    template <class Traits>
+    static constexpr int CountBits() { return 8 * static_cast<int>(sizeof(typename Traits::TCounter)); }
+
+    template <class Traits>
+    static bool AllZero(const TBlockHash<Traits>& E)
+    {
+        for (auto W : E.State)
+            if (W != 0)
+                return false;
+        for (auto B : E.Block)
+            if (B != 0)
+                return false;
+        return BitCount(E) == 0 && E.BufferIndex == 0 && !E.Initialized;
+    }
+};
+
+// A reference digest: a message and the digest, as upper-case hex in Final's byte order.
+struct TDigestCase {
+    std::string Name;
+    std::string Message;
+    std::string Digest;
+};
+
+// What an algorithm's test file states about one engine class.
+struct TEngineFacts {
+    const THashEngineClass* Class;
+    std::int32_t Id;
+    std::string Algorithm;
+    std::int32_t HashSize;
+    std::vector<TDigestCase> Cases;
+};
+
+// Each algorithm's test file registers its facts at start-up:
+//   const bool kRegistered = RegisterEngineFacts({&ClassOf<THash_md5>(), 16, "MD5", 128, {...}});
+bool RegisterEngineFacts(TEngineFacts Facts);
+const TEngineFacts& FactsFor(const THashEngineClass& Class);
+const std::vector<TEngineFacts>& AllEngineFacts();
+
+inline std::string Repeat(char C, std::size_t N) { return std::string(N, C); }
+
+// Deterministic bytes that are not a repeating pattern of period below 256.
+std::string PatternBytes(std::size_t N, std::uint32_t Seed = 1);
+
+// One-shot digest of Message with a fresh engine of the class.
+std::string DigestHex(const THashEngineClass& Class, const std::string& Message);
+
+} // namespace orvanta

@@ -2,6 +2,9 @@
 
 #include "../engine/Hashmd4.h"
 #include "../engine/Hashmd5.h"
+#include "../engine/Hashripemd128.h"
+#include "../engine/Hashripemd160.h"
+#include "../engine/Hashtiger.h"
 #include "../platform/HexText.h"
 #include "../platform/SecureZero.h"
 
@@ -19,6 +22,9 @@ namespace {
 const std::array kChoices{
     TAlgorithmChoice{"MD4", &ClassOf<THash_md4>(), 16},
     TAlgorithmChoice{"MD5", &ClassOf<THash_md5>(), 16},
+    TAlgorithmChoice{"RIPEMD-128", &ClassOf<THash_ripemd128>(), 16},
+    TAlgorithmChoice{"RIPEMD-160", &ClassOf<THash_ripemd160>(), 20},
+    TAlgorithmChoice{"TIGER", &ClassOf<THash_tiger>(), 24},
 };
 
 // Counts what the file really delivered, so a short read cannot pass for the whole file.

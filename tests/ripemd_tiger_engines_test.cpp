@@ -15,6 +15,8 @@
 
 #include <sys/mman.h>
 
+#include <vector>
+
 namespace orvanta {
 namespace {
 
@@ -98,6 +100,22 @@ const TAlgorithmChoice* RowNamed(std::string_view ItemText)
         if (Choice.ItemText == ItemText)
             return &Choice;
     return nullptr;
+}
+
+// The rows as seen while static objects are still being built, which is when the
+// benchmark registers one benchmark per row.
+const std::vector<TAlgorithmChoice> kRowsDuringStartUp(AlgorithmChoices().begin(), AlgorithmChoices().end());
+
+TEST(AlgorithmChoices, UsableDuringStaticInitialisation)
+{
+    const auto Rows = AlgorithmChoices();
+    ASSERT_EQ(kRowsDuringStartUp.size(), Rows.size());
+    for (std::size_t I = 0; I < Rows.size(); ++I) {
+        EXPECT_EQ(kRowsDuringStartUp[I].ItemText, Rows[I].ItemText);
+        EXPECT_EQ(kRowsDuringStartUp[I].EngineClass, Rows[I].EngineClass);
+        EXPECT_NE(kRowsDuringStartUp[I].EngineClass, nullptr);
+        EXPECT_EQ(kRowsDuringStartUp[I].DigestBytes, Rows[I].DigestBytes);
+    }
 }
 
 TEST(FileDigestJob, RipemdAndTigerRows)

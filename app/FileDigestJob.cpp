@@ -2,6 +2,9 @@
 
 #include "../engine/Hashmd4.h"
 #include "../engine/Hashmd5.h"
+#include "../engine/Hashsha1.h"
+#include "../engine/Hashsha256.h"
+#include "../engine/Hashsha512.h"
 #include "../platform/HexText.h"
 #include "../platform/SecureZero.h"
 
@@ -19,6 +22,10 @@ namespace {
 const std::array kChoices{
     TAlgorithmChoice{"MD4", &ClassOf<THash_md4>(), 16},
     TAlgorithmChoice{"MD5", &ClassOf<THash_md5>(), 16},
+    TAlgorithmChoice{"SHA-1", &ClassOf<THash_sha1>(), 20},
+    TAlgorithmChoice{"SHA-2 (256)", &ClassOf<THash_sha256>(), 32},
+    TAlgorithmChoice{"SHA-2 (384)", &ClassOf<THash_sha384>(), 48},
+    TAlgorithmChoice{"SHA-2 (512)", &ClassOf<THash_sha512>(), 64},
 };
 
 // Counts what the file really delivered, so a short read cannot pass for the whole file.

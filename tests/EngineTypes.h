@@ -4,11 +4,14 @@
 
 #include "engine/Hashmd4.h"
 #include "engine/Hashmd5.h"
+#include "engine/Hashsha1.h"
+#include "engine/Hashsha256.h"
+#include "engine/Hashsha512.h"
 
 #include <gtest/gtest.h>
 
 namespace orvanta {
 
-using TAllEngines = ::testing::Types<THash_md4, THash_md5>;
+using TAllEngines = ::testing::Types<THash_md4, THash_md5, THash_sha1, THash_sha256, THash_sha384, THash_sha512>;
 
 } // namespace orvanta

@@ -154,7 +154,9 @@ void TChecker::CheckLine(const std::string& Shown, std::uintmax_t LineNumber, st
     if (Line.Kind == TCheckLine::TKind::Malformed || (ListIsStdin && Line.Name == "-")) {
         ++Counts.Malformed;
         if (FOptions.Warn) {
-            const std::string Kind = FOptions.Selected.size() == 1 ? std::string(FOptions.Selected.front()->Tag) + " " : "";
+            // With one algorithm named, the message names it, as a single-algorithm tool does.
+            const std::string Kind =
+                FOptions.Selected.size() == 1 ? std::string(FOptions.Selected.front()->Tag) + " " : "";
             Complain(QuoteName(Shown) + ": " + std::to_string(LineNumber) + ": improperly formatted " + Kind
                 + "checksum line");
         }

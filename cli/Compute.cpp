@@ -8,7 +8,6 @@
 #include "platform/HexText.h"
 #include "platform/SecureZero.h"
 
-#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <vector>
@@ -23,12 +22,15 @@ std::string FinishToHex(THashEngine& Engine, std::size_t DigestBytes, bool Upper
     Engine.Final(Digest.data());
     std::string Hex = BytesToHex(Digest.data(), Digest.size());
     SecureZero(Digest.data(), Digest.size());
-    if (!Upper)
-        std::transform(Hex.begin(), Hex.end(), Hex.begin(), [](char C) { return static_cast<char>(std::tolower(static_cast<unsigned char>(C))); });
+    if (!Upper) {
+        for (char& C : Hex)
+            C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+    }
     return Hex;
 }
 
-std::string DigestLine(const TOptions& Options, const TCliAlgorithm& Row, const std::string& Hex, const std::string& Name)
+std::string DigestLine(
+    const TOptions& Options, const TCliAlgorithm& Row, const std::string& Hex, const std::string& Name)
 {
     const bool Escape = !Options.Zero && NeedsEscapeInDigestLine(Name);
     const std::string Shown = Escape ? EscapeName(Name) : Name;

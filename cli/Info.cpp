@@ -12,7 +12,8 @@ namespace orvanta::cli {
 int ListAlgorithms()
 {
     char Line[160];
-    std::snprintf(Line, sizeof Line, "%-10s %3s %5s  %-11s %-10s %s\n", "NAME", "ID", "BITS", "ENGINE", "TAG", "ALIASES");
+    std::snprintf(
+        Line, sizeof Line, "%-10s %3s %5s  %-11s %-10s %s\n", "NAME", "ID", "BITS", "ENGINE", "TAG", "ALIASES");
     Print(Line);
     for (const TCliAlgorithm& Row : Algorithms()) {
         std::snprintf(Line, sizeof Line, "%-10.*s %3d %5d  %-11s %-10.*s %.*s\n", static_cast<int>(Row.Name.size()),

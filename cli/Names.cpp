@@ -94,7 +94,8 @@ void ForEachChar(std::string_view Name, Visit&& Fn)
 // Characters a shell reads literally anywhere in a word.
 bool IsPlainShellChar(char C)
 {
-    return std::isalnum(static_cast<unsigned char>(C)) != 0 || (C != '\0' && std::string_view("%+,-./]_@").find(C) != std::string_view::npos);
+    return std::isalnum(static_cast<unsigned char>(C)) != 0
+        || (C != '\0' && std::string_view("%+,-./]_@").find(C) != std::string_view::npos);
 }
 
 void AppendControlEscape(std::string& Out, std::string_view Bytes)

@@ -55,8 +55,8 @@ void AddAlgorithms(TOptions& Options, std::string_view List)
         const std::string_view Name = List.substr(0, Comma);
         const TCliAlgorithm* Row = FindAlgorithm(Name);
         if (Row == nullptr) {
-            throw EUsage(std::string("unknown algorithm '").append(Name).append("'\nvalid algorithms: ") + AlgorithmNameList(),
-                false);
+            std::string Message = std::string("unknown algorithm '").append(Name).append("'");
+            throw EUsage(Message + "\nvalid algorithms: " + AlgorithmNameList(), false);
         }
         if (std::find(Options.Selected.begin(), Options.Selected.end(), Row) == Options.Selected.end())
             Options.Selected.push_back(Row);
@@ -145,7 +145,8 @@ TOptions ParseOptions(int Argc, char** Argv)
     for (int I = ::optind; I < Count; ++I)
         Options.Files.emplace_back(Args[static_cast<std::size_t>(I)]);
 
-    if (static_cast<int>(ListGiven) + static_cast<int>(SelfTestGiven) + static_cast<int>(Options.Mode == TMode::Check) > 1)
+    const bool Checking = Options.Mode == TMode::Check;
+    if (static_cast<int>(ListGiven) + static_cast<int>(SelfTestGiven) + static_cast<int>(Checking) > 1)
         throw EUsage("--check, --list and --self-test cannot be combined", true);
     if (ListGiven || SelfTestGiven) {
         if (!Options.Files.empty())

@@ -71,9 +71,10 @@ void TProgressLine::Draw(std::uint64_t Done, TClock::time_point Now)
     const double Rate = Seconds > 0 ? static_cast<double>(Done) / Seconds : 0.0;
     char Figures[96];
     if (FSize > 0) {
-        const double Left = Rate > 0 ? static_cast<double>(static_cast<std::uint64_t>(FSize) - std::min<std::uint64_t>(Done, static_cast<std::uint64_t>(FSize))) / Rate : 0.0;
+        const auto Size = static_cast<std::uint64_t>(FSize);
+        const double Left = Rate > 0 ? static_cast<double>(Size - std::min(Done, Size)) / Rate : 0.0;
         std::snprintf(Figures, sizeof Figures, "  %3d%%  %.1f MB/s  ETA %s",
-            static_cast<int>(100.0 * static_cast<double>(Done) / static_cast<double>(FSize)), Rate / 1e6,
+            static_cast<int>(100.0 * static_cast<double>(std::min(Done, Size)) / static_cast<double>(Size)), Rate / 1e6,
             FormatDuration(Left).c_str());
     } else {
         std::snprintf(Figures, sizeof Figures, "  %.1f MB  %.1f MB/s", static_cast<double>(Done) / 1e6, Rate / 1e6);

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -39,7 +40,7 @@ struct TFileReader::TPiece {
 TFileReader::TFileReader(TProgressLine& Progress, std::size_t PieceSize)
     // Update takes a 32-bit count; one piece must never exceed it.
     : FProgress(Progress),
-      FPieceSize((std::clamp<std::size_t>(PieceSize, kPageSize, std::size_t{1} << 30) + kPageSize - 1) / kPageSize * kPageSize)
+      FPieceSize(std::clamp<std::size_t>(PieceSize, kPageSize, std::size_t{1} << 30) / kPageSize * kPageSize)
 {
     FBuffers = static_cast<std::uint8_t*>(std::aligned_alloc(kPageSize, FPieceSize * kPieces));
     if (FBuffers == nullptr)
@@ -98,16 +99,32 @@ TReadResult TFileReader::Feed(int Fd, std::span<THashEngine* const> Engines)
     for (THashEngine* Engine : Engines)
         Engine->Init();
 
-    // Most files fit in one piece: those are read here, with no thread to start.
+    // Most files fit in one piece: those are read here, with no thread to start. A
+    // read of 0 bytes is the end, and only that tells a file is whole.
     TReadResult Result;
     const ssize_t Got = ReadOnce(Fd, FBuffers, FPieceSize);
     if (Got < 0)
         return {TReadStatus::ReadFailed, errno, 0};
     if (Got == 0)
-        return Result; // the end: only here is a file known to be whole
+        return Result;
     Hash(Engines, FBuffers, static_cast<std::size_t>(Got), Result);
     FeedAhead(Fd, Engines, Result);
     return Result;
+}
+
+void TFileReader::FeedInline(int Fd, std::span<THashEngine* const> Engines, TReadResult& Result)
+{
+    for (;;) {
+        const ssize_t Got = ReadOnce(Fd, FBuffers, FPieceSize);
+        if (Got <= 0) {
+            if (Got < 0) {
+                Result.Status = TReadStatus::ReadFailed;
+                Result.Error = errno;
+            }
+            return;
+        }
+        Hash(Engines, FBuffers, static_cast<std::size_t>(Got), Result);
+    }
 }
 
 void TFileReader::FeedAhead(int Fd, std::span<THashEngine* const> Engines, TReadResult& Result)
@@ -120,7 +137,7 @@ void TFileReader::FeedAhead(int Fd, std::span<THashEngine* const> Engines, TRead
     for (std::size_t I = 0; I < kPieces; ++I)
         Free.push_back(FBuffers + I * FPieceSize);
 
-    std::jthread Reader([&] {
+    const auto ReadAhead = [&] {
         for (;;) {
             std::uint8_t* Data = nullptr;
             {
@@ -141,7 +158,15 @@ void TFileReader::FeedAhead(int Fd, std::span<THashEngine* const> Engines, TRead
             if (Count <= 0)
                 return; // the end or an error: nothing more to read
         }
-    });
+    };
+    std::jthread Reader;
+    try {
+        Reader = std::jthread(ReadAhead);
+    } catch (const std::system_error&) {
+        // No thread to be had: read and hash in turn, which is only slower.
+        FeedInline(Fd, Engines, Result);
+        return;
+    }
 
     const auto StopReader = [&] {
         {

@@ -449,8 +449,12 @@ class BigFileTest(Fixture):
         row, tool = next(((r, t) for r, t in rows if r.name == "md5"), rows[0])
         with open(self.path("big"), "wb") as f:
             f.truncate((4 << 30) + 3)
-        self.assertEqual(ours(["-a", row.name, "--no-progress", "big"], cwd=self.dir),
-                         run([tool, "big"], cwd=self.dir))
+        # Long enough to show the forced progress line, with a percentage and time left
+        # since the size is known.
+        code, out, err = ours(["-a", row.name, "--progress", "big"], cwd=self.dir)
+        self.assertEqual((code, out), run([tool, "big"], cwd=self.dir)[:2])
+        self.assertRegex(err, rb"\rbig  +[0-9]+%  [0-9.]+ MB/s  ETA [0-9]+:[0-9]{2}")
+        self.assertTrue(err.endswith(b"\r\x1b[K"), err[-100:])
 
 
 class UsageTest(Fixture):

@@ -21,6 +21,7 @@ std::span<const TCliAlgorithm> Algorithms()
         //           name         tag          engine class                   claims  aliases
         TCliAlgorithm{"md4",       "MD4",       &ClassOf<THash_md4>(),       false, ""},
         TCliAlgorithm{"md5",       "MD5",       &ClassOf<THash_md5>(),       false, ""},
+        // The other engines, one row each as they join the library (and their header above):
         // TCliAlgorithm{"sha1",      "SHA1",      &ClassOf<THash_sha1>(),      true,  "sha-1"},
         // TCliAlgorithm{"sha256",    "SHA256",    &ClassOf<THash_sha256>(),    true,  "sha-256"},
         // TCliAlgorithm{"sha384",    "SHA384",    &ClassOf<THash_sha384>(),    true,  "sha-384"},

@@ -160,9 +160,19 @@ TOptions ParseOptions(int Argc, char** Argv)
 
 std::string HelpText()
 {
-    std::string Names;
-    for (const TCliAlgorithm& Row : Algorithms())
-        Names.append(Names.empty() ? "" : " ").append(Row.Name);
+    // The algorithm names, wrapped under the option's description.
+    const std::string Indent(26, ' ');
+    std::string Names = Indent;
+    std::size_t LineStart = 0;
+    for (const TCliAlgorithm& Row : Algorithms()) {
+        if (Names.size() - LineStart + 1 + Row.Name.size() > 79) {
+            LineStart = Names.size() + 1;
+            Names.append("\n").append(Indent);
+        } else if (Names.size() - LineStart > Indent.size()) {
+            Names += ' ';
+        }
+        Names.append(Row.Name);
+    }
     return std::string("Usage: ") + kProgramName + " [OPTION]... [FILE]...\n"
         "Print or check message digests. Several algorithms are computed in one read\n"
         "of each file.\n"
@@ -170,7 +180,7 @@ std::string HelpText()
         "With no FILE, or when FILE is -, read standard input.\n"
         "\n"
         "  -a, --algorithm=NAME[,NAME...]  digest with these algorithms (may be repeated;\n"
-        "                          default " + std::string(kDefaultAlgorithm) + "): " + Names + "\n"
+        "                          default " + std::string(kDefaultAlgorithm) + "):\n" + Names + "\n"
         "  -b, --binary          mark lines with '*' (bytes are read the same either way)\n"
         "  -c, --check           read checksums from the FILEs and check them\n"
         "      --tag             create BSD-style lines: SHA256 (FILE) = HEX\n"

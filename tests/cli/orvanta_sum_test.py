@@ -156,6 +156,14 @@ class OutputTest(Fixture):
                 self.assertEqual((code, err), (0, b""))
                 expected = [single[r.name][i] for i in range(len(names)) for r in order]
                 self.assertEqual(out, b"\n".join(expected) + b"\n")
+        # A pipe can be read only once, so every digest comes from the same single read.
+        with open(self.path("size262145"), "rb") as f:
+            data = f.read()
+        code, out, _ = ours(["-a", ",".join(r.name for r in order), "--tag"], input_bytes=data)
+        self.assertEqual(code, 0)
+        last = names.index("size262145")
+        self.assertEqual(out.decode().replace("(-)", "(size262145)").encode(),
+                         b"\n".join(single[r.name][last] for r in order) + b"\n")
 
     def test_default_algorithm_is_sha256(self):
         name = self.write("data", b"abc")

@@ -23,4 +23,5 @@ orvanta_require_packages() {
 }
 
 # What building the project needs, on any of its paths.
-ORVANTA_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev)
+ORVANTA_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev
+    python3 coreutils util-linux) # orvanta-sum's tests: their driver, the tools they compare with, setpriv

@@ -1,0 +1,44 @@
+#pragma once
+
+// The algorithms orvanta-sum offers: one table, and everything else (names accepted by
+// -a, --list, --self-test, which algorithm a check line means) is read from it.
+
+#include "engine/HashEngine.h"
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace orvanta::cli {
+
+struct TCliAlgorithm {
+    std::string_view Name; // what -a takes and --list shows first: "sha256"
+    std::string_view Tag; // the BSD form's tag: "SHA256 (file) = ..."
+    const THashEngineClass* EngineClass;
+    // A check line in the two-column form whose digest has this length means this
+    // algorithm when -a does not say, even if another algorithm shares the length.
+    bool ClaimsDigestLength;
+    std::string_view Aliases; // further accepted names, separated by spaces
+
+    std::size_t DigestBytes() const { return static_cast<std::size_t>(EngineClass->ClassHashSize() / 8); }
+    std::string EngineName() const { return EngineClass->ClassAlgorithm(); }
+};
+
+// The rows, in the order --list shows them.
+std::span<const TCliAlgorithm> Algorithms();
+
+// The row a name means: its name, tag, engine name or an alias, in any case. nullptr
+// when no row answers to it.
+const TCliAlgorithm* FindAlgorithm(std::string_view Name);
+
+// The row whose tag is exactly Tag (tags are matched as written, as in check files).
+const TCliAlgorithm* FindByTag(std::string_view Tag);
+
+// What runs when -a is not given.
+inline constexpr std::string_view kDefaultAlgorithm = "sha256";
+
+// "md4, md5, sha256": every row's name, for messages.
+std::string AlgorithmNameList();
+
+} // namespace orvanta::cli

@@ -1,0 +1,231 @@
+// Checking digests listed in files, with the coreutils tools' output, warnings and
+// exit status, so that scripts built on them keep working.
+
+#include "CheckLine.h"
+#include "Commands.h"
+#include "Console.h"
+#include "Names.h"
+#include "Reader.h"
+
+#include "platform/HexText.h"
+#include "platform/SecureZero.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <strings.h>
+#include <vector>
+
+namespace orvanta::cli {
+
+namespace {
+
+std::string Plural(std::uintmax_t Count, const char* One, const char* Many)
+{
+    return std::string("WARNING: ") + std::to_string(Count) + " " + (Count == 1 ? One : Many);
+}
+
+std::string CandidateList(const std::vector<const TCliAlgorithm*>& Rows)
+{
+    std::string Text;
+    for (std::size_t I = 0; I < Rows.size(); ++I) {
+        if (I > 0)
+            Text += I + 1 == Rows.size() ? " or " : ", ";
+        Text += Rows[I]->Name;
+    }
+    return Text;
+}
+
+// Reads lines of any length, with or without a final newline.
+class TLineSource {
+public:
+    explicit TLineSource(std::FILE* File) : FFile(File) {}
+    ~TLineSource() { std::free(FData); }
+    TLineSource(const TLineSource&) = delete;
+    TLineSource& operator=(const TLineSource&) = delete;
+
+    // False at the end or on a read error (then Failed() is true).
+    bool Next(std::string_view& Line)
+    {
+        const ssize_t Got = ::getline(&FData, &FCapacity, FFile);
+        if (Got < 0)
+            return false;
+        Line = std::string_view(FData, static_cast<std::size_t>(Got));
+        return true;
+    }
+    bool Failed() const { return std::ferror(FFile) != 0; }
+
+private:
+    std::FILE* FFile;
+    char* FData = nullptr;
+    std::size_t FCapacity = 0;
+};
+
+class TChecker {
+public:
+    TChecker(const TOptions& Options, TProgressLine& Progress) : FOptions(Options), FReader(Progress) {}
+
+    // Checks every line of one checksum file; true when it all verified.
+    bool CheckFile(const std::string& ListName);
+
+private:
+    struct TCounts {
+        std::uintmax_t Malformed = 0;
+        std::uintmax_t Unreadable = 0;
+        std::uintmax_t Mismatched = 0;
+        std::uintmax_t Ambiguous = 0;
+        bool AnyWellFormed = false;
+        bool AnyMatched = false;
+    };
+
+    void CheckLine(const std::string& Shown, std::uintmax_t LineNumber, std::string_view Text, bool ListIsStdin,
+        TCounts& Counts);
+    void Report(const std::string& Name, const char* Verdict);
+    THashEngine& EngineFor(const TCliAlgorithm& Row);
+
+    const TOptions& FOptions;
+    TFileReader FReader;
+    std::map<const TCliAlgorithm*, std::unique_ptr<THashEngine>> FEngines;
+};
+
+bool TChecker::CheckFile(const std::string& ListName)
+{
+    const bool IsStdin = ListName == "-";
+    // Messages about the list itself name standard input in words, as coreutils does.
+    const std::string Shown = IsStdin ? "standard input" : ListName;
+    std::FILE* File = IsStdin ? stdin : std::fopen(ListName.c_str(), "re");
+    if (File == nullptr) {
+        ComplainAboutFile(ListName, errno);
+        return false;
+    }
+
+    TCounts Counts;
+    bool ReadFailed = false;
+    {
+        TLineSource Lines(File);
+        std::string_view Text;
+        std::uintmax_t LineNumber = 0;
+        while (Lines.Next(Text)) {
+            ++LineNumber;
+            CheckLine(Shown, LineNumber, Text, IsStdin, Counts);
+        }
+        ReadFailed = Lines.Failed();
+    }
+    if (!IsStdin)
+        std::fclose(File);
+    if (ReadFailed) {
+        Complain(QuoteName(Shown) + ": read error");
+        return false;
+    }
+
+    if (!Counts.AnyWellFormed) {
+        Complain(QuoteName(Shown) + ": no properly formatted checksum lines found");
+        return false;
+    }
+    if (!FOptions.Status) {
+        if (Counts.Malformed != 0)
+            Complain(Plural(Counts.Malformed, "line is improperly formatted", "lines are improperly formatted"));
+        if (Counts.Unreadable != 0)
+            Complain(Plural(Counts.Unreadable, "listed file could not be read", "listed files could not be read"));
+        if (Counts.Mismatched != 0)
+            Complain(Plural(Counts.Mismatched, "computed checksum did NOT match", "computed checksums did NOT match"));
+        if (FOptions.IgnoreMissing && !Counts.AnyMatched)
+            Complain(QuoteName(Shown) + ": no file was verified");
+    }
+    return Counts.Unreadable == 0 && Counts.Mismatched == 0 && Counts.Ambiguous == 0
+        && (!FOptions.Strict || Counts.Malformed == 0) && (!FOptions.IgnoreMissing || Counts.AnyMatched);
+}
+
+void TChecker::CheckLine(const std::string& Shown, std::uintmax_t LineNumber, std::string_view Text,
+    bool ListIsStdin, TCounts& Counts)
+{
+    if (!Text.empty() && Text.back() == '\n')
+        Text.remove_suffix(1);
+    if (!Text.empty() && Text.back() == '\r')
+        Text.remove_suffix(1); // written on Windows
+
+    TCheckLine Line = ParseCheckLine(Text, FOptions.Selected);
+    if (Line.Kind == TCheckLine::TKind::Skip)
+        return;
+    // Standard input already holds the list; it cannot be a listed file too.
+    if (Line.Kind == TCheckLine::TKind::Malformed || (ListIsStdin && Line.Name == "-")) {
+        ++Counts.Malformed;
+        if (FOptions.Warn) {
+            // With one algorithm named, the message names it, as a single-algorithm tool does.
+            const std::string Kind =
+                FOptions.Selected.size() == 1 ? std::string(FOptions.Selected.front()->Tag) + " " : "";
+            Complain(QuoteName(Shown) + ": " + std::to_string(LineNumber) + ": improperly formatted " + Kind
+                + "checksum line");
+        }
+        return;
+    }
+    Counts.AnyWellFormed = true;
+    if (Line.Kind == TCheckLine::TKind::Ambiguous) {
+        ++Counts.Ambiguous;
+        Complain(QuoteName(Shown) + ": " + std::to_string(LineNumber) + ": a " + std::to_string(Line.Digest.size())
+            + "-digit checksum could be " + CandidateList(Line.Candidates) + "; choose one with -a");
+        return;
+    }
+
+    THashEngine& Engine = EngineFor(*Line.Algorithm);
+    THashEngine* const Engines[] = {&Engine};
+    const TReadResult Read = FReader.Digest(Line.Name, Engines);
+    if (Read.Status == TReadStatus::OpenFailed && Read.Error == ENOENT && FOptions.IgnoreMissing)
+        return;
+    if (Read.Status != TReadStatus::Ok) {
+        ComplainAboutFile(Line.Name, Read.Error);
+        ++Counts.Unreadable;
+        if (!FOptions.Status)
+            Report(Line.Name, "FAILED open or read");
+        return;
+    }
+
+    std::vector<std::uint8_t> Digest(Line.Algorithm->DigestBytes());
+    Engine.Final(Digest.data());
+    std::string Computed = BytesToHex(Digest.data(), Digest.size());
+    SecureZero(Digest.data(), Digest.size());
+    const bool Match = ::strcasecmp(Computed.c_str(), Line.Digest.c_str()) == 0;
+    if (Match)
+        Counts.AnyMatched = true;
+    else
+        ++Counts.Mismatched;
+    if (FOptions.Status)
+        return;
+    if (!Match)
+        Report(Line.Name, "FAILED");
+    else if (!FOptions.Quiet)
+        Report(Line.Name, "OK");
+}
+
+void TChecker::Report(const std::string& Name, const char* Verdict)
+{
+    const bool Escape = NeedsEscapeInCheckResult(Name);
+    std::string Line = Escape ? std::string("\\").append(EscapeName(Name)) : Name;
+    Line.append(": ").append(Verdict).append("\n");
+    Print(Line);
+}
+
+THashEngine& TChecker::EngineFor(const TCliAlgorithm& Row)
+{
+    std::unique_ptr<THashEngine>& Engine = FEngines[&Row];
+    if (!Engine)
+        Engine.reset(Row.EngineClass->Create(nullptr));
+    return *Engine;
+}
+
+} // namespace
+
+int CheckDigests(const TOptions& Options, TProgressLine& Progress)
+{
+    TChecker Checker(Options, Progress);
+    bool AllGood = true;
+    const std::vector<std::string> Lists = Options.Files.empty() ? std::vector<std::string>{"-"} : Options.Files;
+    for (const std::string& List : Lists)
+        AllGood = Checker.CheckFile(List) && AllGood;
+    return AllGood ? 0 : 1;
+}
+
+} // namespace orvanta::cli

@@ -1,0 +1,40 @@
+// --list and --self-test: what the table holds, and whether every engine in it still
+// computes its reference digests.
+
+#include "Commands.h"
+#include "Console.h"
+
+#include <cstdio>
+#include <string>
+
+namespace orvanta::cli {
+
+int ListAlgorithms()
+{
+    char Line[160];
+    std::snprintf(
+        Line, sizeof Line, "%-10s %3s %5s  %-11s %-10s %s\n", "NAME", "ID", "BITS", "ENGINE", "TAG", "ALIASES");
+    Print(Line);
+    for (const TCliAlgorithm& Row : Algorithms()) {
+        std::snprintf(Line, sizeof Line, "%-10.*s %3d %5d  %-11s %-10.*s %.*s\n", static_cast<int>(Row.Name.size()),
+            Row.Name.data(), Row.EngineClass->ClassId(), Row.EngineClass->ClassHashSize(), Row.EngineName().c_str(),
+            static_cast<int>(Row.Tag.size()), Row.Tag.data(), static_cast<int>(Row.Aliases.size()), Row.Aliases.data());
+        std::string Text = Line;
+        Text.erase(Text.find_last_not_of(" \n") + 1);
+        Print(Text + "\n");
+    }
+    return 0;
+}
+
+int RunSelfTests()
+{
+    bool AllPassed = true;
+    for (const TCliAlgorithm& Row : Algorithms()) {
+        const bool Passed = Row.EngineClass->SelfTest();
+        AllPassed = AllPassed && Passed;
+        Print(std::string(Row.Name) + ": " + (Passed ? "OK" : "FAILED") + "\n");
+    }
+    return AllPassed ? 0 : 1;
+}
+
+} // namespace orvanta::cli

@@ -1,0 +1,31 @@
+#pragma once
+
+// How file names appear in orvanta-sum's output and messages, byte for byte as the
+// coreutils digest tools show them, so scripts written against those keep working.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvanta::cli {
+
+// A digest line whose name holds a backslash, newline or carriage return starts with a
+// backslash and carries the name escaped.
+bool NeedsEscapeInDigestLine(std::string_view Name);
+
+// Check results ("NAME: OK") are escaped only for names that hold a newline.
+bool NeedsEscapeInCheckResult(std::string_view Name);
+
+// Backslash, newline and carriage return as \\, \n and \r.
+std::string EscapeName(std::string_view Name);
+
+// The reverse, for the name of an escaped check line: nullopt for any other escape or a
+// lone backslash at the end.
+std::optional<std::string> UnescapeName(std::string_view Escaped);
+
+// A name as error messages show it: as is when a shell would read it back unchanged,
+// else quoted for the shell ('a b', "it's", 'tab'$'\t''x'). Printable characters are
+// those of the current LC_CTYPE locale; colons are quoted too.
+std::string QuoteName(std::string_view Name);
+
+} // namespace orvanta::cli

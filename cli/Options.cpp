@@ -1,0 +1,221 @@
+#include "Options.h"
+
+#include <algorithm>
+#include <getopt.h>
+
+#ifndef ORVANTA_VERSION
+#define ORVANTA_VERSION "unknown"
+#endif
+
+namespace orvanta::cli {
+
+namespace {
+
+enum : int {
+    kOptTag = 256,
+    kOptUpper,
+    kOptIgnoreMissing,
+    kOptQuiet,
+    kOptStatus,
+    kOptStrict,
+    kOptProgress,
+    kOptNoProgress,
+    kOptList,
+    kOptSelfTest,
+    kOptHelp,
+    kOptVersion,
+};
+
+const option kLongOptions[] = {
+    {"algorithm", required_argument, nullptr, 'a'},
+    {"binary", no_argument, nullptr, 'b'},
+    {"check", no_argument, nullptr, 'c'},
+    {"tag", no_argument, nullptr, kOptTag},
+    {"text", no_argument, nullptr, 't'},
+    {"zero", no_argument, nullptr, 'z'},
+    {"upper", no_argument, nullptr, kOptUpper},
+    {"ignore-missing", no_argument, nullptr, kOptIgnoreMissing},
+    {"quiet", no_argument, nullptr, kOptQuiet},
+    {"status", no_argument, nullptr, kOptStatus},
+    {"strict", no_argument, nullptr, kOptStrict},
+    {"warn", no_argument, nullptr, 'w'},
+    {"progress", no_argument, nullptr, kOptProgress},
+    {"no-progress", no_argument, nullptr, kOptNoProgress},
+    {"list", no_argument, nullptr, kOptList},
+    {"self-test", no_argument, nullptr, kOptSelfTest},
+    {"help", no_argument, nullptr, kOptHelp},
+    {"version", no_argument, nullptr, kOptVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+void AddAlgorithms(TOptions& Options, std::string_view List)
+{
+    for (;;) {
+        const std::size_t Comma = List.find(',');
+        const std::string_view Name = List.substr(0, Comma);
+        const TCliAlgorithm* Row = FindAlgorithm(Name);
+        if (Row == nullptr) {
+            std::string Message = std::string("unknown algorithm '").append(Name).append("'");
+            throw EUsage(Message + "\nvalid algorithms: " + AlgorithmNameList(), false);
+        }
+        if (std::find(Options.Selected.begin(), Options.Selected.end(), Row) == Options.Selected.end())
+            Options.Selected.push_back(Row);
+        if (Comma == std::string_view::npos)
+            break;
+        List.remove_prefix(Comma + 1);
+    }
+}
+
+// The combinations the coreutils tools refuse, refused with their words.
+void CheckCombination(const TOptions& Options, bool TextGiven)
+{
+    const bool Checking = Options.Mode == TMode::Check;
+    if (Checking) {
+        if (Options.Binary || TextGiven)
+            throw EUsage("the --binary and --text options are meaningless when verifying checksums", true);
+        if (Options.Tag)
+            throw EUsage("the --tag option is meaningless when verifying checksums", true);
+        if (Options.Zero)
+            throw EUsage("the --zero option is not supported when verifying checksums", true);
+        if (Options.Upper)
+            throw EUsage("the --upper option is meaningless when verifying checksums", true);
+        return;
+    }
+    if (Options.Tag && TextGiven)
+        throw EUsage("--tag does not support --text mode", true);
+    const std::pair<bool, const char*> CheckOnly[] = {
+        {Options.IgnoreMissing, "--ignore-missing"},
+        {Options.Status, "--status"},
+        {Options.Warn, "--warn"},
+        {Options.Quiet, "--quiet"},
+        {Options.Strict, "--strict"},
+    };
+    for (const auto& [Given, Name] : CheckOnly) {
+        if (Given)
+            throw EUsage(std::string("the ") + Name + " option is meaningful only when verifying checksums", true);
+    }
+}
+
+} // namespace
+
+TOptions ParseOptions(int Argc, char** Argv)
+{
+    // getopt names the program after argv[0]; our messages always say orvanta-sum, so
+    // its messages do too.
+    static char Name[] = "orvanta-sum";
+    std::vector<char*> Args{Name};
+    if (Argc > 1)
+        Args.insert(Args.end(), Argv + 1, Argv + Argc);
+    Args.push_back(nullptr);
+    const int Count = static_cast<int>(Args.size()) - 1;
+
+    TOptions Options;
+    bool TextGiven = false;
+    bool ListGiven = false;
+    bool SelfTestGiven = false;
+    ::optind = 0; // 0, not 1: makes glibc start afresh, also for a second parse
+    ::opterr = 1;
+    for (;;) {
+        const int Opt = ::getopt_long(Count, Args.data(), "a:bctwz", kLongOptions, nullptr);
+        if (Opt == -1)
+            break;
+        switch (Opt) {
+        case 'a': AddAlgorithms(Options, ::optarg); break;
+        case 'b': Options.Binary = true; TextGiven = false; break;
+        case 't': TextGiven = true; Options.Binary = false; break;
+        case 'c': Options.Mode = TMode::Check; break;
+        case 'w': Options.Warn = true; Options.Status = false; Options.Quiet = false; break;
+        case 'z': Options.Zero = true; break;
+        case kOptTag: Options.Tag = true; break;
+        case kOptUpper: Options.Upper = true; break;
+        case kOptIgnoreMissing: Options.IgnoreMissing = true; break;
+        // As in coreutils, the last of --status, --warn and --quiet wins.
+        case kOptQuiet: Options.Quiet = true; Options.Status = false; Options.Warn = false; break;
+        case kOptStatus: Options.Status = true; Options.Warn = false; Options.Quiet = false; break;
+        case kOptStrict: Options.Strict = true; break;
+        case kOptProgress: Options.Progress = TProgressMode::Always; break;
+        case kOptNoProgress: Options.Progress = TProgressMode::Never; break;
+        case kOptList: ListGiven = true; break;
+        case kOptSelfTest: SelfTestGiven = true; break;
+        case kOptHelp: Options.Mode = TMode::Help; return Options;
+        case kOptVersion: Options.Mode = TMode::Version; return Options;
+        default: throw EUsage("", true); // getopt has said what is wrong
+        }
+    }
+    for (int I = ::optind; I < Count; ++I)
+        Options.Files.emplace_back(Args[static_cast<std::size_t>(I)]);
+
+    const bool Checking = Options.Mode == TMode::Check;
+    if (static_cast<int>(ListGiven) + static_cast<int>(SelfTestGiven) + static_cast<int>(Checking) > 1)
+        throw EUsage("--check, --list and --self-test cannot be combined", true);
+    if (ListGiven || SelfTestGiven) {
+        if (!Options.Files.empty())
+            throw EUsage(std::string("extra operand '") + Options.Files.front() + "'", true);
+        Options.Mode = ListGiven ? TMode::List : TMode::SelfTest;
+        return Options;
+    }
+    CheckCombination(Options, TextGiven);
+    return Options;
+}
+
+std::string HelpText()
+{
+    // The algorithm names, wrapped under the option's description.
+    const std::string Indent(26, ' ');
+    std::string Names = Indent;
+    std::size_t LineStart = 0;
+    for (const TCliAlgorithm& Row : Algorithms()) {
+        if (Names.size() - LineStart + 1 + Row.Name.size() > 79) {
+            LineStart = Names.size() + 1;
+            Names.append("\n").append(Indent);
+        } else if (Names.size() - LineStart > Indent.size()) {
+            Names += ' ';
+        }
+        Names.append(Row.Name);
+    }
+    return std::string("Usage: ") + kProgramName + " [OPTION]... [FILE]...\n"
+        "Print or check message digests. Several algorithms are computed in one read\n"
+        "of each file.\n"
+        "\n"
+        "With no FILE, or when FILE is -, read standard input.\n"
+        "\n"
+        "  -a, --algorithm=NAME[,NAME...]  digest with these algorithms (may be repeated;\n"
+        "                          default " + std::string(kDefaultAlgorithm) + "):\n" + Names + "\n"
+        "  -b, --binary          mark lines with '*' (bytes are read the same either way)\n"
+        "  -c, --check           read checksums from the FILEs and check them\n"
+        "      --tag             create BSD-style lines: SHA256 (FILE) = HEX\n"
+        "  -t, --text            mark lines with ' ' (default)\n"
+        "  -z, --zero            end each output line with NUL, not newline,\n"
+        "                          and do not escape file names\n"
+        "      --upper           print hexadecimal digits in upper case\n"
+        "      --progress        always show a progress line on standard error\n"
+        "      --no-progress     never show one (default: shown on a terminal for\n"
+        "                          files that take longer than a second)\n"
+        "      --list            list the algorithms with id, digest size and names\n"
+        "      --self-test       run every engine's self-test\n"
+        "\n"
+        "The following five options are useful only when verifying checksums:\n"
+        "      --ignore-missing  don't fail or report status for missing files\n"
+        "      --quiet           don't print OK for each successfully verified file\n"
+        "      --status          don't output anything, status code shows success\n"
+        "      --strict          exit non-zero for improperly formatted checksum lines\n"
+        "  -w, --warn            warn about improperly formatted checksum lines\n"
+        "\n"
+        "      --help            display this help and exit\n"
+        "      --version         output version information and exit\n"
+        "\n"
+        "Check lines are the two-column form (HEX  FILE) or the BSD form (TAG (FILE) = HEX),\n"
+        "hexadecimal in either case. A two-column line takes its algorithm from -a, else\n"
+        "from the length of its digest when only one algorithm has that length or one is\n"
+        "the usual meaning of it.\n"
+        "\n"
+        "Exit status: 0 if all went well, 1 if a file could not be read or a checksum did\n"
+        "not match, 2 for a usage error.\n";
+}
+
+std::string VersionText()
+{
+    return std::string(kProgramName) + " (Orvanta) " ORVANTA_VERSION "\n";
+}
+
+} // namespace orvanta::cli

@@ -1,0 +1,64 @@
+#pragma once
+
+// Reads one file (or standard input) from its first byte to its end in large pieces
+// and hands every piece to each engine in turn: several algorithms cost one read.
+// Past the first piece a second thread reads ahead while this one hashes, so the
+// kernel's copying runs on the other core.
+
+#include "Progress.h"
+
+#include "engine/HashEngine.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace orvanta::cli {
+
+enum class TReadStatus {
+    Ok,         // every byte up to the end went into every engine
+    OpenFailed, // Error holds errno; nothing was fed
+    ReadFailed, // Error holds errno; the engines were wiped and must not be finished
+};
+
+struct TReadResult {
+    TReadStatus Status = TReadStatus::Ok;
+    int Error = 0;
+    std::uint64_t Bytes = 0;
+};
+
+class TFileReader {
+public:
+    // 256 KiB: large enough that the system calls cost little beside the hashing,
+    // small enough to stay in the second-level cache while every engine reads it.
+    static constexpr std::size_t kDefaultPiece = std::size_t{256} << 10;
+    // Pieces in flight between the reading thread and the hashing one.
+    static constexpr std::size_t kPieces = 4;
+
+    explicit TFileReader(TProgressLine& Progress, std::size_t PieceSize = kDefaultPiece);
+    ~TFileReader();
+
+    TFileReader(const TFileReader&) = delete;
+    TFileReader& operator=(const TFileReader&) = delete;
+
+    // Name "-" is standard input, which is read but never closed. The engines are
+    // started here; on Ok the caller finishes them.
+    TReadResult Digest(const std::string& Name, std::span<THashEngine* const> Engines);
+
+private:
+    struct TPiece;
+
+    TReadResult Feed(int Fd, std::span<THashEngine* const> Engines);
+    void FeedAhead(int Fd, std::span<THashEngine* const> Engines, TReadResult& Result);
+    void FeedInline(int Fd, std::span<THashEngine* const> Engines, TReadResult& Result);
+    void Hash(std::span<THashEngine* const> Engines, const std::uint8_t* Data, std::size_t Count,
+        TReadResult& Result);
+
+    TProgressLine& FProgress;
+    std::size_t FPieceSize;
+    std::uint8_t* FBuffers = nullptr; // kPieces pieces, page-aligned
+};
+
+} // namespace orvanta::cli

@@ -1,0 +1,603 @@
+#!/usr/bin/env python3
+"""Runs the real orvanta-sum binary and holds it against the coreutils digest tools.
+
+Usage: orvanta_sum_test.py BINARY [TestClass ...]
+
+Everything that depends on which algorithms are built in reads them from
+`orvanta-sum --list`, so a row added to the table is covered without touching this file.
+"""
+
+import os
+import pty
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+BINARY = None
+PROGRAM = "orvanta-sum"
+
+# coreutils' tool for each of our algorithm names that it covers.
+COREUTILS = {"md5": "md5sum", "sha1": "sha1sum", "sha256": "sha256sum",
+             "sha384": "sha384sum", "sha512": "sha512sum"}
+
+
+def run(args, stdin=None, cwd=None, input_bytes=None, **kw):
+    proc = subprocess.run(args, input=input_bytes, stdin=stdin, cwd=cwd,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600, **kw)
+    return proc.returncode, proc.stdout, proc.stderr
+
+
+def ours(args, **kw):
+    return run([BINARY] + args, **kw)
+
+
+class Row:
+    def __init__(self, fields):
+        self.name, self.id, self.bits, self.engine, self.tag = fields[:5]
+        self.id, self.bits = int(self.id), int(self.bits)
+        self.aliases = fields[5:]
+
+    @property
+    def hex_length(self):
+        return self.bits // 4
+
+
+def table():
+    code, out, _ = ours(["--list"])
+    assert code == 0
+    lines = out.decode().splitlines()
+    assert lines[0].split()[:5] == ["NAME", "ID", "BITS", "ENGINE", "TAG"], lines[0]
+    return [Row(line.split()) for line in lines[1:]]
+
+
+def coreutils_rows():
+    """(row, tool) for every algorithm both we and coreutils have."""
+    return [(r, COREUTILS[r.name]) for r in table()
+            if r.name in COREUTILS and shutil.which(COREUTILS[r.name])]
+
+
+def same_messages(ours_err, tool, theirs_err):
+    """stderr of both with the program names made equal."""
+    return ours_err, theirs_err.replace(tool.encode() + b":", PROGRAM.encode() + b":")
+
+
+# Names that the coreutils tools print in special ways: spaces, newlines, backslashes,
+# carriage returns, a single quote, a leading dash.
+AWKWARD_NAMES = ["plain", "with space", "new\nline", "back\\slash", "both\\and\nnewline",
+                 "carriage\rreturn", "it's", "-dash", "(paren)"]
+
+# Sizes around the reader's 256 KiB piece and the engines' 64-byte block.
+SIZES = [0, 1, 55, 64, 262143, 262144, 262145, 3 * 262144 + 17]
+
+
+def pattern(size, seed):
+    block = bytes((i * 131 + seed * 7) & 0xFF for i in range(251))
+    return (block * (size // len(block) + 1))[:size]
+
+
+class Fixture(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="orvanta-sum-test-")
+        os.chmod(self.dir, 0o755)
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+        return name
+
+    def awkward_files(self):
+        names = [self.write(n, pattern(40 * i, i)) for i, n in enumerate(AWKWARD_NAMES)]
+        names += [self.write("size%d" % s, pattern(s, s % 13)) for s in SIZES]
+        return names
+
+    def need_coreutils(self):
+        rows = coreutils_rows()
+        if not rows:
+            self.skipTest("no algorithm shared with coreutils is built in")
+        return rows
+
+
+class OutputTest(Fixture):
+    """Digest lines byte-identical to coreutils in every output form."""
+
+    def test_lines_match_coreutils_in_every_form(self):
+        names = self.awkward_files()
+        for row, tool in self.need_coreutils():
+            for form in ([], ["--tag"], ["-z"], ["--tag", "-z"], ["-b"], ["--binary", "--tag"]):
+                with self.subTest(algorithm=row.name, form=form):
+                    mine = ours(["-a", row.name] + form + ["--"] + names, cwd=self.dir)
+                    theirs = run([tool] + form + ["--"] + names, cwd=self.dir)
+                    self.assertEqual(mine, theirs)
+
+    def test_upper_changes_only_the_hex_digits(self):
+        names = self.awkward_files()
+        for row in table():
+            with self.subTest(algorithm=row.name):
+                _, lower, _ = ours(["-a", row.name, "--tag", "--"] + names, cwd=self.dir)
+                code, upper, _ = ours(["-a", row.name, "--tag", "--upper", "--"] + names, cwd=self.dir)
+                self.assertEqual(code, 0)
+                expected = []
+                for line in lower.split(b"\n")[:-1]:
+                    head, _, hexpart = line.rpartition(b" = ")
+                    expected.append(head + b" = " + hexpart.upper())
+                self.assertEqual(upper, b"\n".join(expected) + b"\n")
+
+    def test_every_accepted_name_selects_its_row(self):
+        name = self.write("data", pattern(1000, 3))
+        for row in table():
+            _, reference, _ = ours(["-a", row.name, name], cwd=self.dir)
+            for alias in [row.name.upper(), row.tag, row.engine, row.engine.lower()] + row.aliases:
+                with self.subTest(algorithm=row.name, alias=alias):
+                    self.assertEqual(ours(["--algorithm", alias, name], cwd=self.dir), (0, reference, b""))
+
+    def test_several_algorithms_in_one_read_print_in_the_order_named(self):
+        names = self.awkward_files()[:4] + ["size262145"]
+        rows = table()
+        order = list(reversed(rows))
+        single = {r.name: ours(["-a", r.name, "--tag", "--"] + names, cwd=self.dir)[1].split(b"\n")
+                  for r in rows}
+        # Given once as a list and once as repeated options, with a duplicate.
+        spellings = [["-a", ",".join(r.name for r in order)],
+                     sum((["-a", r.name] for r in order), []) + ["-a", order[0].name]]
+        for spelling in spellings:
+            with self.subTest(spelling=spelling):
+                code, out, err = ours(spelling + ["--tag", "--"] + names, cwd=self.dir)
+                self.assertEqual((code, err), (0, b""))
+                expected = [single[r.name][i] for i in range(len(names)) for r in order]
+                self.assertEqual(out, b"\n".join(expected) + b"\n")
+        # A pipe can be read only once, so every digest comes from the same single read.
+        with open(self.path("size262145"), "rb") as f:
+            data = f.read()
+        code, out, _ = ours(["-a", ",".join(r.name for r in order), "--tag"], input_bytes=data)
+        self.assertEqual(code, 0)
+        last = names.index("size262145")
+        self.assertEqual(out.decode().replace("(-)", "(size262145)").encode(),
+                         b"\n".join(single[r.name][last] for r in order) + b"\n")
+
+    def test_default_algorithm_is_sha256(self):
+        name = self.write("data", b"abc")
+        names = [r.name for r in table()]
+        if "sha256" in names:
+            self.assertEqual(ours([name], cwd=self.dir), run(["sha256sum", name], cwd=self.dir))
+        else:
+            code, out, err = ours([name], cwd=self.dir)
+            self.assertEqual((code, out), (2, b""))
+            self.assertIn(b"sha256", err)
+
+
+class CheckTest(Fixture):
+    """--check reads what coreutils writes, coreutils reads what we write, and the
+    verdicts, warnings and exit codes are theirs."""
+
+    def test_each_reads_the_others_lines(self):
+        names = self.awkward_files()
+        for row, tool in self.need_coreutils():
+            for form in ([], ["--tag"], ["-b"]):
+                with self.subTest(algorithm=row.name, form=form):
+                    _, theirs_list, _ = run([tool] + form + ["--"] + names, cwd=self.dir)
+                    self.write("theirs.sum", theirs_list)
+                    expected = run([tool, "-c", "theirs.sum"], cwd=self.dir)
+                    self.assertEqual(expected[0], 0)
+                    self.assertEqual(ours(["-a", row.name, "-c", "theirs.sum"], cwd=self.dir), expected)
+
+                    _, our_list, _ = ours(["-a", row.name] + form + ["--"] + names, cwd=self.dir)
+                    self.write("ours.sum", our_list)
+                    self.assertEqual(run([tool, "-c", "ours.sum"], cwd=self.dir), expected)
+
+    def mixed_lists(self, row, tool):
+        """Check files with every kind of line, written with the tool itself."""
+        good = self.write("good file", b"good")
+        self.write("changed", b"before")
+        self.write("back\\slash", b"x")
+        self.write("new\nline", b"y")
+        os.mkdir(self.path("subdir"))
+
+        def line(name, form=()):
+            _, out, _ = run([tool] + list(form) + ["--", name], cwd=self.dir)
+            return out
+
+        changed_line = line("changed")
+        self.write("changed", b"after")
+        zero = b"0" * row.hex_length
+        mixed = b"".join([
+            line(good),
+            line(good, ["--tag"]),
+            line(good).upper().replace(good.upper().encode(), good.encode()),
+            line(good, ["-b"]).rstrip(b"\n") + b"\r\n",
+            changed_line,
+            line("back\\slash"),
+            line("new\nline"),
+            b"# a comment\n",
+            b"\n",
+            zero + b"  missing file\n",
+            zero + b"  subdir\n",
+            b"not a checksum line\n",
+            zero[:-2] + b"  short digest\n",
+            b"\\" + zero + b"  bad\\qescape\n",
+            row.tag.encode() + b" (" + good.encode() + b") = " + zero[:-1] + b"\n",
+        ])
+        return {
+            "mixed.sum": mixed,
+            "only-missing.sum": zero + b"  missing file\n",
+            "only-ok.sum": line(good) + line("back\\slash"),
+            "no-lines.sum": b"garbage\n# comment\n",
+            "empty.sum": b"",
+            "ok-and-missing.sum": line(good) + zero + b"  missing file\n",
+        }
+
+    def test_verdicts_summary_and_status_match_coreutils(self):
+        for row, tool in self.need_coreutils():
+            for list_name, content in self.mixed_lists(row, tool).items():
+                self.write(list_name, content)
+                for options in ([], ["-w"], ["--warn"], ["--quiet"], ["--status"], ["--strict"],
+                                ["--ignore-missing"], ["--strict", "--quiet"], ["-w", "--status"]):
+                    with self.subTest(algorithm=row.name, list=list_name, options=options):
+                        theirs = run([tool, "-c"] + options + [list_name], cwd=self.dir)
+                        code, out, err = ours(["-a", row.name, "-c"] + options + [list_name], cwd=self.dir)
+                        self.assertEqual((code, out), theirs[:2])
+                        self.assertEqual(*same_messages(err, tool, theirs[2]))
+            shutil.rmtree(self.dir)
+            os.mkdir(self.dir)
+
+    def test_several_lists_and_lists_that_cannot_be_read(self):
+        for row, tool in self.need_coreutils():
+            with self.subTest(algorithm=row.name):
+                self.write("a", b"a")
+                _, good, _ = run([tool, "a"], cwd=self.dir)
+                self.write("good.sum", good)
+                os.makedirs(self.path("dir.sum"), exist_ok=True)
+                args = ["-c", "good.sum", "missing.sum", "dir.sum", "good.sum"]
+                theirs = run([tool] + args, cwd=self.dir)
+                mine = ours(["-a", row.name] + args, cwd=self.dir)
+                self.assertEqual(mine[:2], theirs[:2])
+                self.assertEqual(*same_messages(mine[2], tool, theirs[2]))
+
+    def test_list_on_standard_input(self):
+        for row, tool in self.need_coreutils():
+            with self.subTest(algorithm=row.name):
+                self.write("a", b"a")
+                _, good, _ = run([tool, "a"], cwd=self.dir)
+                for args in (["-c"], ["-c", "-"]):
+                    self.assertEqual(ours(["-a", row.name] + args, input_bytes=good, cwd=self.dir),
+                                     (0, b"a: OK\n", b""))
+                # The list is standard input, so a line cannot name it as a file too.
+                dash_line = good.replace(b"  a\n", b"  -\n")
+                theirs = run([tool, "-c", "-w"], input_bytes=dash_line, cwd=self.dir)
+                mine = ours(["-a", row.name, "-c", "-w"], input_bytes=dash_line, cwd=self.dir)
+                self.assertEqual(mine[:2], theirs[:2])
+                self.assertEqual(*same_messages(mine[2], tool, theirs[2]))
+
+    def test_listed_dash_reads_standard_input_when_the_list_is_a_file(self):
+        for row in table():
+            with self.subTest(algorithm=row.name):
+                _, line, _ = ours(["-a", row.name], input_bytes=b"piped")
+                self.write("stdin.sum", line)
+                self.assertEqual(ours(["-a", row.name, "-c", "stdin.sum"], input_bytes=b"piped", cwd=self.dir),
+                                 (0, b"-: OK\n", b""))
+                self.assertEqual(ours(["-a", row.name, "-c", "stdin.sum"], input_bytes=b"other", cwd=self.dir)[:2],
+                                 (1, b"-: FAILED\n"))
+
+    def test_algorithm_of_a_line_without_a(self):
+        """A BSD line names its algorithm; a two-column line is judged by its length:
+        alone at its length it is that algorithm; where rows share a length, either one
+        of them claims it (its lines verify, the others' fail) or none does and each
+        such line is an error naming every candidate."""
+        name = self.write("data", pattern(5000, 9))
+        by_length = {}
+        for r in table():
+            by_length.setdefault(r.hex_length, []).append(r)
+        for length, sharing in by_length.items():
+            outcomes = {}
+            for row in sharing:
+                with self.subTest(algorithm=row.name):
+                    _, tagged, _ = ours(["-a", row.name, "--tag", name], cwd=self.dir)
+                    self.write("tagged.sum", tagged)
+                    self.assertEqual(ours(["-c", "tagged.sum"], cwd=self.dir), (0, b"data: OK\n", b""))
+
+                    _, plain, _ = ours(["-a", row.name, name], cwd=self.dir)
+                    self.write("plain.sum", plain)
+                    self.assertEqual(ours(["-a", row.name, "-c", "plain.sum"], cwd=self.dir),
+                                     (0, b"data: OK\n", b""))
+                    outcomes[row.name] = ours(["-c", "plain.sum"], cwd=self.dir)
+            with self.subTest(length=length):
+                verdicts = sorted(out for _, out, _ in outcomes.values())
+                if len(sharing) == 1:
+                    self.assertEqual(list(outcomes.values()), [(0, b"data: OK\n", b"")])
+                elif b"data: OK\n" in verdicts:
+                    self.assertEqual(verdicts, [b"data: FAILED\n"] * (len(sharing) - 1) + [b"data: OK\n"])
+                else:
+                    for code, out, err in outcomes.values():
+                        self.assertEqual((code, out), (1, b""))
+                        message = err.decode()
+                        self.assertIn("plain.sum: 1: a %d-digit checksum could be " % length, message)
+                        for candidate in sharing:
+                            self.assertIn(candidate.name, message)
+
+    def test_a_restricts_the_lines_considered(self):
+        rows = table()
+        name = self.write("data", b"data")
+        first, second = rows[0], rows[1]
+        _, tagged, _ = ours(["-a", first.name, "--tag", name], cwd=self.dir)
+        self.write("first.sum", tagged)
+        code, out, err = ours(["-a", second.name, "-c", "-w", "first.sum"], cwd=self.dir)
+        self.assertEqual((code, out), (1, b""))
+        self.assertEqual(err, (PROGRAM + ": first.sum: 1: improperly formatted %s checksum line\n"
+                               + PROGRAM + ": first.sum: no properly formatted checksum lines found\n"
+                               ) .replace("%s", second.tag).encode())
+
+
+class FilesTest(Fixture):
+    """Standard input, FIFOs, directories, unreadable files and error messages."""
+
+    def test_standard_input_with_no_operand_and_with_dash(self):
+        data = pattern(700000, 5)
+        for row in table():
+            with self.subTest(algorithm=row.name):
+                name = self.write("data", data)
+                _, from_file, _ = ours(["-a", row.name, name], cwd=self.dir)
+                digest = from_file.split(b"  ")[0]
+                self.assertEqual(ours(["-a", row.name], input_bytes=data), (0, digest + b"  -\n", b""))
+                with open(self.path(name), "rb") as f:
+                    code, out, err = ours(["-a", row.name, "-", name], stdin=f, cwd=self.dir)
+                self.assertEqual((code, out, err), (0, digest + b"  -\n" + digest + b"  data\n", b""))
+
+    def test_fifo_and_process_substitution_are_read_as_streams(self):
+        data = pattern(900000, 2)
+        row = table()[0]
+        _, expected, _ = ours(["-a", row.name], input_bytes=data)
+        digest = expected.split(b"  ")[0]
+        fifo = self.path("fifo")
+        os.mkfifo(fifo)
+
+        def feed():
+            with open(fifo, "wb") as f:
+                for i in range(0, len(data), 65536):
+                    f.write(data[i:i + 65536])
+
+        writer = threading.Thread(target=feed)
+        writer.start()
+        result = ours(["-a", row.name, "fifo"], cwd=self.dir)
+        writer.join()
+        self.assertEqual(result, (0, digest + b"  fifo\n", b""))
+
+        self.write("data", data)
+        code, out, err = run(["bash", "-c", '"$1" -a "$2" <(cat data)', "bash", BINARY, row.name], cwd=self.dir)
+        self.assertEqual((code, err), (0, b""))
+        self.assertRegex(out, b"^" + digest + b"  /dev/fd/[0-9]+\n$")
+
+    def test_errors_name_the_file_and_the_others_are_still_digested(self):
+        row = table()[0]
+        good = self.write("good", b"good")
+        os.mkdir(self.path("a directory"))
+        _, good_line, _ = ours(["-a", row.name, good], cwd=self.dir)
+        code, out, err = ours(["-a", row.name, "missing", good, "a directory", good], cwd=self.dir)
+        self.assertEqual(code, 1)
+        self.assertEqual(out, good_line * 2)
+        self.assertEqual(err.decode(), PROGRAM + ": missing: No such file or directory\n"
+                         + PROGRAM + ": 'a directory': Is a directory\n")
+
+    def test_error_messages_quote_names_as_coreutils_does(self):
+        names = ["plain", "with space", "it's", "it's (x)", "colon:name", "tab\there", "new\nline",
+                 "#hash", "mid#hash", "~tilde", "{", "a{b}", "back\\slash", "star*", "at@sign",
+                 "dollar$", "'", "", "caf\u00e9", "bad\xffbyte"]
+        for row, tool in self.need_coreutils()[:1]:
+            for env_locale in ("C", "C.UTF-8"):
+                env = dict(os.environ, LC_ALL=env_locale)
+                for name in names:
+                    with self.subTest(name=name, locale=env_locale):
+                        arg = os.fsencode(name) if "\xff" not in name else b"bad\xffbyte"
+                        theirs = run([tool, "--", arg], cwd=self.dir, env=env)
+                        mine = ours(["-a", row.name, "--", arg], cwd=self.dir, env=env)
+                        self.assertEqual(mine[:2], theirs[:2])
+                        self.assertEqual(*same_messages(mine[2], tool, theirs[2]))
+
+    def test_permission_denied(self):
+        setpriv = shutil.which("setpriv")
+        if os.geteuid() != 0 or setpriv is None:
+            self.skipTest("needs root and setpriv to drop to another user")
+        row = table()[0]
+        self.write("secret", b"secret")
+        self.write("open", b"open")
+        os.chmod(self.path("secret"), 0o600)
+        os.chmod(self.path("open"), 0o644)
+        drop = [setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"]
+        code, out, err = run(drop + [BINARY, "-a", row.name, "secret", "open"], cwd=self.dir)
+        self.assertEqual(code, 1)
+        self.assertEqual(err, (PROGRAM + ": secret: Permission denied\n").encode())
+        self.assertTrue(out.endswith(b"  open\n"))
+
+    def test_read_error_midway_gives_no_digest(self):
+        """A pseudo-terminal whose other end closes fails with EIO after its data."""
+        row = table()[0]
+        master, slave = os.openpty()
+        import tty
+        tty.setraw(slave)
+        proc = subprocess.Popen([BINARY, "-a", row.name, "-", "-"], stdin=master,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        os.close(master)
+        data = pattern(600000, 4)
+        done = 0
+        while done < len(data):
+            done += os.write(slave, data[done:done + 4096])
+        os.close(slave)
+        out, err = proc.communicate(timeout=60)
+        self.assertEqual(proc.returncode, 1)
+        # The first "-" fails; the second reads the same ended terminal and fails too.
+        self.assertEqual(out, b"")
+        self.assertEqual(err, (PROGRAM + ": -: Input/output error\n").encode() * 2)
+
+    def test_write_error_is_reported(self):
+        if not os.path.exists("/dev/full"):
+            self.skipTest("no /dev/full")
+        row = table()[0]
+        with open("/dev/full", "wb") as full:
+            proc = subprocess.run([BINARY, "-a", row.name], input=b"x", stdout=full, stderr=subprocess.PIPE)
+        self.assertEqual(proc.returncode, 1)
+        self.assertEqual(proc.stderr, (PROGRAM + ": write error: No space left on device\n").encode())
+
+
+class BigFileTest(Fixture):
+    """A sparse file of 4 GiB + 3 bytes: counts and offsets past 32 bits."""
+
+    def test_file_past_4_gib(self):
+        if os.environ.get("ORVANTA_BIG_FILE_TESTS", "1") == "0":
+            self.skipTest("big file tests are off in this build")
+        rows = self.need_coreutils()
+        row, tool = next(((r, t) for r, t in rows if r.name == "md5"), rows[0])
+        with open(self.path("big"), "wb") as f:
+            f.truncate((4 << 30) + 3)
+        # Long enough to show the forced progress line, with a percentage and time left
+        # since the size is known.
+        code, out, err = ours(["-a", row.name, "--progress", "big"], cwd=self.dir)
+        self.assertEqual((code, out), run([tool, "big"], cwd=self.dir)[:2])
+        self.assertRegex(err, rb"\rbig  +[0-9]+%  [0-9.]+ MB/s  ETA [0-9]+:[0-9]{2}")
+        self.assertTrue(err.endswith(b"\r\x1b[K"), err[-100:])
+
+
+class UsageTest(Fixture):
+    """Usage errors exit 2 with a message; --help, --version, --list, --self-test."""
+
+    def test_usage_errors(self):
+        names = ", ".join(r.name for r in table())
+        try_help = "Try 'orvanta-sum --help' for more information.\n"
+        cases = [
+            (["--bogus"], "unrecognized option '--bogus'\n" + try_help),
+            (["-Q"], "invalid option -- 'Q'\n" + try_help),
+            (["-a"], "option requires an argument -- 'a'\n" + try_help),
+            (["--algorithm"], "option '--algorithm' requires an argument\n" + try_help),
+            (["--tag=1"], "option '--tag' doesn't allow an argument\n" + try_help),
+            (["-a", "whirlpool"], "unknown algorithm 'whirlpool'\nvalid algorithms: " + names + "\n"),
+            (["-a", table()[0].name + ",,"], "unknown algorithm ''\nvalid algorithms: " + names + "\n"),
+            (["--status", "f"], "the --status option is meaningful only when verifying checksums\n" + try_help),
+            (["--quiet", "f"], "the --quiet option is meaningful only when verifying checksums\n" + try_help),
+            (["--strict", "f"], "the --strict option is meaningful only when verifying checksums\n" + try_help),
+            (["-w", "f"], "the --warn option is meaningful only when verifying checksums\n" + try_help),
+            (["--ignore-missing", "f"],
+             "the --ignore-missing option is meaningful only when verifying checksums\n" + try_help),
+            (["-c", "--tag"], "the --tag option is meaningless when verifying checksums\n" + try_help),
+            (["-c", "-z"], "the --zero option is not supported when verifying checksums\n" + try_help),
+            (["-c", "-b"], "the --binary and --text options are meaningless when verifying checksums\n"
+             + try_help),
+            (["-c", "--upper"], "the --upper option is meaningless when verifying checksums\n" + try_help),
+            (["--tag", "-t"], "--tag does not support --text mode\n" + try_help),
+            (["--list", "--self-test"], "--check, --list and --self-test cannot be combined\n" + try_help),
+            (["--list", "f"], "extra operand 'f'\n" + try_help),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                self.assertEqual(ours(args, input_bytes=b""), (2, b"", (PROGRAM + ": " + message).encode()))
+
+    def test_help_version_and_list(self):
+        code, out, err = ours(["--help"])
+        self.assertEqual((code, err), (0, b""))
+        self.assertTrue(out.startswith(b"Usage: orvanta-sum [OPTION]... [FILE]...\n"))
+        for row in table():
+            self.assertIn(row.name.encode(), out)
+        code, out, err = ours(["--version"])
+        self.assertEqual((code, err), (0, b""))
+        self.assertRegex(out, rb"^orvanta-sum \(Orvanta\) [0-9.]+\n")
+
+        rows = table()
+        self.assertEqual(len({r.name for r in rows}), len(rows))
+        self.assertEqual(len({r.id for r in rows}), len(rows))
+        for row in rows:
+            with self.subTest(algorithm=row.name):
+                self.assertEqual(row.bits % 8, 0)
+                # The engine's own name is the same algorithm as the command-line name.
+                self.assertEqual(row.engine.replace("-", "").lower(), row.name)
+
+    def test_self_test_runs_every_engine(self):
+        code, out, err = ours(["--self-test"])
+        self.assertEqual((code, err), (0, b""))
+        self.assertEqual(out.decode(), "".join("%s: OK\n" % r.name for r in table()))
+
+
+class ProgressTest(Fixture):
+    """The progress line: on a terminal for a slow input, never on a pipe."""
+
+    SECONDS = 2.5
+
+    def slow_writer(self, fd, chunks=10):
+        data = pattern(200000, 6)
+        step = len(data) // chunks
+        for i in range(chunks):
+            os.write(fd, data[i * step:(i + 1) * step])
+            time.sleep(self.SECONDS / chunks)
+        os.close(fd)
+        return data
+
+    def run_slow(self, args, stderr_is_terminal):
+        row = table()[0]
+        read_end, write_end = os.pipe()
+        if stderr_is_terminal:
+            master, err_fd = pty.openpty()
+        else:
+            master, err_fd = os.pipe()
+        proc = subprocess.Popen([BINARY, "-a", row.name] + args, stdin=read_end, stdout=subprocess.PIPE,
+                                stderr=err_fd)
+        os.close(read_end)
+        os.close(err_fd)
+        collected = []
+        reader = threading.Thread(target=lambda: collected.append(self.drain(master)))
+        reader.start()
+        data = self.slow_writer(write_end)
+        out, _ = proc.communicate(timeout=60)
+        reader.join()
+        os.close(master)
+        _, expected, _ = ours(["-a", row.name], input_bytes=data)
+        self.assertEqual((proc.returncode, out), (0, expected))
+        return collected[0]
+
+    @staticmethod
+    def drain(fd):
+        chunks = []
+        while True:
+            try:
+                chunk = os.read(fd, 4096)
+            except OSError:  # the terminal's other side is gone
+                break
+            if not chunk:
+                break
+            chunks.append(chunk)
+        return b"".join(chunks)
+
+    def test_shown_on_a_terminal_and_cleared(self):
+        err = self.run_slow([], stderr_is_terminal=True)
+        self.assertIn(b"\r-  ", err)
+        self.assertIn(b"MB/s", err)
+        self.assertTrue(err.endswith(b"\r\x1b[K"), err)
+
+    def test_never_on_a_pipe_or_when_disabled(self):
+        self.assertEqual(self.run_slow([], stderr_is_terminal=False), b"")
+        self.assertEqual(self.run_slow(["--no-progress"], stderr_is_terminal=True), b"")
+
+    def test_forced_on_a_pipe(self):
+        err = self.run_slow(["--progress"], stderr_is_terminal=False)
+        self.assertIn(b"MB/s", err)
+        self.assertTrue(err.endswith(b"\r\x1b[K"), err)
+
+    def test_quick_files_show_nothing_even_on_a_terminal(self):
+        self.write("small", b"small")
+        master, slave = pty.openpty()
+        proc = subprocess.run([BINARY, "-a", table()[0].name, "small"], cwd=self.dir, stdout=subprocess.PIPE,
+                              stderr=slave, timeout=60)
+        os.close(slave)
+        self.assertEqual(proc.returncode, 0)
+        self.assertEqual(self.drain(master), b"")
+        os.close(master)
+
+
+if __name__ == "__main__":
+    BINARY = os.path.abspath(sys.argv[1])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=1)

@@ -2,12 +2,12 @@
 
 #include "engine/Hashmd4.h"
 #include "engine/Hashmd5.h"
-// #include "engine/Hashsha1.h"
-// #include "engine/Hashsha256.h"
-// #include "engine/Hashsha512.h"
-// #include "engine/Hashripemd128.h"
-// #include "engine/Hashripemd160.h"
-// #include "engine/Hashtiger.h"
+#include "engine/Hashsha1.h"
+#include "engine/Hashsha256.h"
+#include "engine/Hashsha512.h"
+#include "engine/Hashripemd128.h"
+#include "engine/Hashripemd160.h"
+#include "engine/Hashtiger.h"
 
 #include <array>
 #include <cctype>
@@ -21,14 +21,13 @@ std::span<const TCliAlgorithm> Algorithms()
         //           name         tag          engine class                   claims  aliases
         TCliAlgorithm{"md4",       "MD4",       &ClassOf<THash_md4>(),       false, ""},
         TCliAlgorithm{"md5",       "MD5",       &ClassOf<THash_md5>(),       false, ""},
-        // The other engines, one row each as they join the library (and their header above):
-        // TCliAlgorithm{"sha1",      "SHA1",      &ClassOf<THash_sha1>(),      true,  "sha-1"},
-        // TCliAlgorithm{"sha256",    "SHA256",    &ClassOf<THash_sha256>(),    true,  "sha-256"},
-        // TCliAlgorithm{"sha384",    "SHA384",    &ClassOf<THash_sha384>(),    true,  "sha-384"},
-        // TCliAlgorithm{"sha512",    "SHA512",    &ClassOf<THash_sha512>(),    true,  "sha-512"},
-        // TCliAlgorithm{"ripemd128", "RIPEMD128", &ClassOf<THash_ripemd128>(), false, "rmd128"},
-        // TCliAlgorithm{"ripemd160", "RIPEMD160", &ClassOf<THash_ripemd160>(), false, "rmd160"},
-        // TCliAlgorithm{"tiger",     "TIGER",     &ClassOf<THash_tiger>(),     true,  "tiger192"},
+        TCliAlgorithm{"sha1",      "SHA1",      &ClassOf<THash_sha1>(),      true,  "sha-1"},
+        TCliAlgorithm{"sha256",    "SHA256",    &ClassOf<THash_sha256>(),    true,  "sha-256"},
+        TCliAlgorithm{"sha384",    "SHA384",    &ClassOf<THash_sha384>(),    true,  "sha-384"},
+        TCliAlgorithm{"sha512",    "SHA512",    &ClassOf<THash_sha512>(),    true,  "sha-512"},
+        TCliAlgorithm{"ripemd128", "RIPEMD128", &ClassOf<THash_ripemd128>(), false, "rmd128"},
+        TCliAlgorithm{"ripemd160", "RIPEMD160", &ClassOf<THash_ripemd160>(), false, "rmd160"},
+        TCliAlgorithm{"tiger",     "TIGER",     &ClassOf<THash_tiger>(),     true,  "tiger192"},
     };
     return kRows;
 }

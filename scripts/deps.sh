@@ -22,5 +22,15 @@ orvanta_require_packages() {
     apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# What building the project needs, on any of its paths.
-ORVANTA_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev)
+# What building the project and running its tests needs, on any of its paths. The window
+# tests run on Qt's offscreen platform (in libqt6gui6); fonts-liberation serves the
+# windows' Arial.
+ORVANTA_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev
+    qt6-base-dev qt6-qpa-plugins fonts-liberation)
+
+# What starting the window needs besides: a virtual X display for machines without one.
+ORVANTA_RUN_PACKAGES=(xvfb xauth)
+
+# What scripts/screenshot.sh needs besides: a window manager for the title bars, and
+# tools to find, drive and capture the windows.
+ORVANTA_SCREENSHOT_PACKAGES=(xvfb xauth metacity xdotool imagemagick)

@@ -36,9 +36,9 @@ struct TBoxSeen {
 
 // While it lives, answers every modal window that comes up: message boxes are recorded
 // and their button pressed; any other dialog is shown to Inspect, which may answer it,
-// and is closed if it did not. It
-// polls from a timer because the window is only there inside the modal loop of the code
-// under test. Nothing here may fail a test: an early return would leave the box open.
+// and is closed if it did not. It polls from a timer because the window exists only
+// inside the modal loop of the code under test. Nothing here may fail a test: an early
+// return would leave the window open.
 class TModalAnswerer {
 public:
     std::function<void(QWidget*)> Inspect;

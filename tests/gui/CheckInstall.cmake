@@ -1,3 +1,5 @@
+cmake_minimum_required(VERSION 3.25)
+
 # Installs the build into a scratch prefix and checks that the program, its desktop
 # entry and its icons land where a Linux desktop looks for them.
 file(REMOVE_RECURSE "${STAGE}")
@@ -7,7 +9,9 @@ if(NOT Result EQUAL 0)
     message(FATAL_ERROR "cmake --install failed: ${Result}")
 endif()
 
-include(GNUInstallDirs)
+# BINDIR and DATADIR: the build's GNUInstallDirs values, relative to the prefix.
+set(CMAKE_INSTALL_BINDIR "${BINDIR}")
+set(CMAKE_INSTALL_DATADIR "${DATADIR}")
 set(Expected
     "${CMAKE_INSTALL_BINDIR}/orvanta"
     "${CMAKE_INSTALL_DATADIR}/applications/orvanta.desktop"
@@ -19,7 +23,8 @@ foreach(Path IN LISTS Expected)
         message(FATAL_ERROR "not installed: ${Path}")
     endif()
 endforeach()
-if(NOT IS_EXECUTABLE "${STAGE}/${CMAKE_INSTALL_BINDIR}/orvanta")
+execute_process(COMMAND test -x "${STAGE}/${CMAKE_INSTALL_BINDIR}/orvanta" RESULT_VARIABLE NotExecutable)
+if(NOT NotExecutable EQUAL 0)
     message(FATAL_ERROR "the installed program is not executable")
 endif()
 

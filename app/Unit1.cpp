@@ -135,6 +135,10 @@ TForm1::TForm1(QWidget* Parent)
     CBoxHash->setEditable(false);
     CBoxHash->setFont(ArialFont(12));
     SetColours(CBoxHash, Qt::white, Qt::black);
+    QPalette ListColours = CBoxHash->palette(); // a drop-down list draws its face as a button
+    ListColours.setColor(QPalette::Button, Qt::white);
+    ListColours.setColor(QPalette::ButtonText, Qt::black);
+    CBoxHash->setPalette(ListColours);
     CBoxHash->setItemDelegate(new QStyledItemDelegate(CBoxHash)); // honours the item height
     for (const char* Text : {"MD4", "MD5", "SHA-1", "SHA-2 (256)", "SHA-2 (384)", "SHA-2 (512)", "RIPEMD-128",
              "RIPEMD-160", "TIGER"}) {

@@ -244,6 +244,7 @@ private slots:
         }
         QVERIFY(Form.CBoxHash->focusPolicy() & Qt::TabFocus);
         QCOMPARE(Form.CBoxHash->font().pixelSize(), 12);
+        QCOMPARE(Form.CBoxHash->palette().color(QPalette::Button), QColor(Qt::white));
 
         // The window font: the old 8-point face falls back to a face with Arial's metrics.
         QCOMPARE(Form.font().family(), QString("MS Sans Serif"));

@@ -22,6 +22,16 @@ orvanta_require_packages() {
     apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# What building the project needs, on any of its paths.
+# What building the project and running its tests needs, on any of its paths. The window
+# tests run on Qt's offscreen platform (in libqt6gui6); fonts-liberation serves the
+# windows' Arial; orvanta-sum's tests need python3 (their driver), coreutils (the tools
+# they compare with) and util-linux (setpriv).
 ORVANTA_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev
-    python3 coreutils util-linux) # orvanta-sum's tests: their driver, the tools they compare with, setpriv
+    qt6-base-dev qt6-qpa-plugins fonts-liberation python3 coreutils util-linux)
+
+# What starting the window needs besides: a virtual X display for machines without one.
+ORVANTA_RUN_PACKAGES=(xvfb xauth)
+
+# What scripts/screenshot.sh needs besides: a window manager for the title bars, and
+# tools to find, drive and capture the windows.
+ORVANTA_SCREENSHOT_PACKAGES=(xvfb xauth metacity xdotool imagemagick)

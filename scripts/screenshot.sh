@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Takes the README's pictures of the real program on a virtual X display with a window
+# manager: the start-up splash, the main window showing a digest, and the Info dialog.
+# Writes docs/splash.png, docs/main-window.png and docs/info.png.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [ -z "${ORVANTA_ON_VIRTUAL_DISPLAY:-}" ]; then
+    source scripts/deps.sh
+    orvanta_require_packages "${ORVANTA_BUILD_PACKAGES[@]}" "${ORVANTA_SCREENSHOT_PACKAGES[@]}"
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build build/release -j2 --target orvanta
+    ORVANTA_ON_VIRTUAL_DISPLAY=1 exec xvfb-run -a -s "-screen 0 800x600x24" "$0"
+fi
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Waits for a visible window whose title is exactly $1 and prints its id.
+wait_window() {
+    local id
+    for _ in $(seq 1 100); do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.05
+    done
+    echo "no window \"$1\" appeared" >&2
+    return 1
+}
+
+# Clicks at x, y inside the client area of window $1.
+click() {
+    xdotool mousemove --window "$1" "$2" "$3" click 1
+}
+
+export HOME="$work" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=xcb
+mkdir -p docs
+printf 'abc' >"$work/abc.txt"
+
+metacity --sm-disable >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+
+build/release/app/orvanta &
+pids+=($!)
+
+# The splash is up for 1.5 s only: catch it first.
+splash=$(wait_window Information)
+sleep 0.2
+import -window "$splash" docs/splash.png
+
+main=$(wait_window Orvanta)
+for _ in $(seq 1 60); do
+    xdotool search --onlyvisible --name '^Information$' >/dev/null 2>&1 || break
+    sleep 0.1
+done
+
+# Choose the file through the real open dialog, pick MD5, compute.
+click "$main" 388 24
+dialog=$(wait_window 'Open')
+sleep 0.5
+xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+xdotool type --delay 5 "$work/abc.txt"
+xdotool key Return
+sleep 0.5
+click "$main" 57 112
+sleep 0.3
+xdotool key Down Return
+sleep 0.3
+click "$main" 141 111
+sleep 0.5
+xdotool mousemove --window "$main" 250 110 # no tooltip in the picture
+sleep 1
+import -frame -window "$main" docs/main-window.png
+
+click "$main" 381 109
+info=$(wait_window Information)
+sleep 0.5
+import -frame -window "$info" docs/info.png
+
+echo "Wrote docs/splash.png docs/main-window.png docs/info.png"

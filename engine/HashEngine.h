@@ -238,6 +238,14 @@ public:
             throw EHashEngine();
         this->AddBytes(Size);
         const auto* Input = static_cast<const std::uint8_t*>(Buffer);
+        // Whole blocks while Block is empty: a copy of constant size compiles to a few
+        // vector moves instead of a call, which matters at a block every 64 bytes.
+        while (BufferIndex == 0 && Size >= kBlockSize) {
+            std::memcpy(Block.data(), Input, kBlockSize);
+            Input += kBlockSize;
+            Size -= static_cast<std::uint32_t>(kBlockSize);
+            Compress();
+        }
         while (Size > 0) {
             const std::uint32_t Free = static_cast<std::uint32_t>(kBlockSize) - BufferIndex;
             if (Free <= Size) {

@@ -7,7 +7,9 @@ namespace orvanta {
 namespace {
 
 inline std::uint32_t F(std::uint32_t X, std::uint32_t Y, std::uint32_t Z) noexcept { return Z ^ (X & (Y ^ Z)); }
-inline std::uint32_t G(std::uint32_t X, std::uint32_t Y, std::uint32_t Z) noexcept { return (X & Y) | (Z & (X | Y)); }
+// Majority: where Y and Z agree they decide, elsewhere X does. The two terms share no
+// bits, so the sum is their union, and only the second waits for X.
+inline std::uint32_t G(std::uint32_t X, std::uint32_t Y, std::uint32_t Z) noexcept { return (Y & Z) + (X & (Y ^ Z)); }
 inline std::uint32_t H(std::uint32_t X, std::uint32_t Y, std::uint32_t Z) noexcept { return X ^ Y ^ Z; }
 
 constexpr std::uint32_t kRound2 = 0x5A827999; // sqrt(2) * 2^30

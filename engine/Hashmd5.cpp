@@ -7,7 +7,9 @@ namespace orvanta {
 namespace {
 
 inline std::uint32_t F(std::uint32_t X, std::uint32_t Y, std::uint32_t Z) noexcept { return Z ^ (X & (Y ^ Z)); }
-inline std::uint32_t G(std::uint32_t X, std::uint32_t Y, std::uint32_t Z) noexcept { return Y ^ (Z & (X ^ Y)); }
+// The two terms share no bits, so their sum is their union; as a sum, the part that
+// does not depend on X is ready before X is, which shortens the chain through each step.
+inline std::uint32_t G(std::uint32_t X, std::uint32_t Y, std::uint32_t Z) noexcept { return (X & Z) + (Y & ~Z); }
 inline std::uint32_t H(std::uint32_t X, std::uint32_t Y, std::uint32_t Z) noexcept { return X ^ Y ^ Z; }
 inline std::uint32_t I(std::uint32_t X, std::uint32_t Y, std::uint32_t Z) noexcept { return Y ^ (X | ~Z); }
 

@@ -23,4 +23,4 @@ orvanta_require_packages() {
 }
 
 # What building the project needs, on any of its paths.
-ORVANTA_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev)
+ORVANTA_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev libssl-dev libcrypto++-dev)

@@ -49,26 +49,49 @@ private:
     EVP_MD_CTX* FCtx;
 };
 
+// The providers and fetched digests live as long as the process and are handed back
+// at exit, so leak checkers see nothing of ours.
+class TOpenSslLibrary {
+public:
+    TOpenSslLibrary()
+    {
+        // MD4 and RIPEMD-160 may live in the legacy provider; loading one provider
+        // explicitly means the default one must be loaded too.
+        FLegacy = OSSL_PROVIDER_load(nullptr, "legacy");
+        FDefault = OSSL_PROVIDER_load(nullptr, "default");
+    }
+    ~TOpenSslLibrary()
+    {
+        for (auto& Entry : FFetched)
+            EVP_MD_free(Entry.second);
+        if (FLegacy != nullptr)
+            OSSL_PROVIDER_unload(FLegacy);
+        if (FDefault != nullptr)
+            OSSL_PROVIDER_unload(FDefault);
+    }
+    const EVP_MD* Md(const std::string& Algorithm)
+    {
+        static const std::map<std::string, std::string> kNames{{"MD4", "MD4"}, {"MD5", "MD5"}, {"SHA1", "SHA1"},
+            {"SHA256", "SHA256"}, {"SHA384", "SHA384"}, {"SHA512", "SHA512"}, {"RipeMD-160", "RIPEMD160"}};
+        const auto Name = kNames.find(Algorithm);
+        if (Name == kNames.end())
+            return nullptr;
+        EVP_MD*& Fetched = FFetched[Algorithm];
+        if (Fetched == nullptr)
+            Fetched = EVP_MD_fetch(nullptr, Name->second.c_str(), nullptr);
+        return Fetched;
+    }
+
+private:
+    OSSL_PROVIDER* FLegacy = nullptr;
+    OSSL_PROVIDER* FDefault = nullptr;
+    std::map<std::string, EVP_MD*> FFetched;
+};
+
 const EVP_MD* OpenSslMd(const std::string& Algorithm)
 {
-    static const bool kProviders = [] {
-        // MD4 and RIPEMD-160 may live in the legacy provider; loading it explicitly
-        // also requires loading the default one again.
-        OSSL_PROVIDER_load(nullptr, "legacy");
-        OSSL_PROVIDER_load(nullptr, "default");
-        return true;
-    }();
-    (void)kProviders;
-    static const std::map<std::string, std::string> kNames{{"MD4", "MD4"}, {"MD5", "MD5"}, {"SHA1", "SHA1"},
-        {"SHA256", "SHA256"}, {"SHA384", "SHA384"}, {"SHA512", "SHA512"}, {"RipeMD-160", "RIPEMD160"}};
-    static std::map<std::string, EVP_MD*> Fetched;
-    const auto Name = kNames.find(Algorithm);
-    if (Name == kNames.end())
-        return nullptr;
-    auto& Md = Fetched[Algorithm];
-    if (Md == nullptr)
-        Md = EVP_MD_fetch(nullptr, Name->second.c_str(), nullptr);
-    return Md;
+    static TOpenSslLibrary Library;
+    return Library.Md(Algorithm);
 }
 
 template <class H>

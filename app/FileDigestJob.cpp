@@ -2,6 +2,9 @@
 
 #include "../engine/Hashmd4.h"
 #include "../engine/Hashmd5.h"
+#include "../engine/Hashripemd128.h"
+#include "../engine/Hashripemd160.h"
+#include "../engine/Hashtiger.h"
 #include "../platform/HexText.h"
 #include "../platform/SecureZero.h"
 
@@ -16,10 +19,20 @@ namespace orvanta {
 
 namespace {
 
-const std::array kChoices{
-    TAlgorithmChoice{"MD4", &ClassOf<THash_md4>(), 16},
-    TAlgorithmChoice{"MD5", &ClassOf<THash_md5>(), 16},
-};
+// Built on first use, not as a namespace-scope object: the class references are made at
+// run time, and callers in other files (the benchmark's registration) ask for the rows
+// while static objects are still being constructed.
+const auto& Choices()
+{
+    static const std::array kChoices{
+        TAlgorithmChoice{"MD4", &ClassOf<THash_md4>(), 16},
+        TAlgorithmChoice{"MD5", &ClassOf<THash_md5>(), 16},
+        TAlgorithmChoice{"RIPEMD-128", &ClassOf<THash_ripemd128>(), 16},
+        TAlgorithmChoice{"RIPEMD-160", &ClassOf<THash_ripemd160>(), 20},
+        TAlgorithmChoice{"TIGER", &ClassOf<THash_tiger>(), 24},
+    };
+    return kChoices;
+}
 
 // Counts what the file really delivered, so a short read cannot pass for the whole file.
 class TCountingStream final : public TStream {
@@ -48,14 +61,15 @@ constexpr std::uint64_t kMaxPiece = std::uint64_t{1} << 31;
 
 std::span<const TAlgorithmChoice> AlgorithmChoices()
 {
-    return kChoices;
+    return Choices();
 }
 
 const TAlgorithmChoice* AlgorithmChoiceAt(int ItemIndex)
 {
-    if (ItemIndex < 0 || static_cast<std::size_t>(ItemIndex) >= kChoices.size())
+    const auto& Rows = Choices();
+    if (ItemIndex < 0 || static_cast<std::size_t>(ItemIndex) >= Rows.size())
         return nullptr;
-    return &kChoices[static_cast<std::size_t>(ItemIndex)];
+    return &Rows[static_cast<std::size_t>(ItemIndex)];
 }
 
 TFileDigestResult DigestStream(

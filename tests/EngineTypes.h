@@ -4,11 +4,14 @@
 
 #include "engine/Hashmd4.h"
 #include "engine/Hashmd5.h"
+#include "engine/Hashripemd128.h"
+#include "engine/Hashripemd160.h"
+#include "engine/Hashtiger.h"
 
 #include <gtest/gtest.h>
 
 namespace orvanta {
 
-using TAllEngines = ::testing::Types<THash_md4, THash_md5>;
+using TAllEngines = ::testing::Types<THash_md4, THash_md5, THash_ripemd128, THash_ripemd160, THash_tiger>;
 
 } // namespace orvanta

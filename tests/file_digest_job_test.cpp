@@ -36,9 +36,15 @@ TEST(AlgorithmChoices, RowsMatchTheirEngines)
     const auto Rows = AlgorithmChoices();
     ASSERT_GE(Rows.size(), 2u);
     ASSERT_LE(Rows.size(), 9u);
-    for (std::size_t I = 0; I < Rows.size(); ++I) {
-        EXPECT_EQ(Rows[I].ItemText, Texts[I]);
-        EXPECT_EQ(static_cast<int>(Rows[I].DigestBytes) * 8, Rows[I].EngineClass->ClassHashSize());
+    // The rows keep the list's order; while engines are still being added some texts
+    // are missing, and with all nine in this is an exact match.
+    std::size_t At = 0;
+    for (const TAlgorithmChoice& R : Rows) {
+        while (At < std::size(Texts) && R.ItemText != Texts[At])
+            ++At;
+        ASSERT_LT(At, std::size(Texts)) << R.ItemText << " is unknown or out of order";
+        ++At;
+        EXPECT_EQ(static_cast<int>(R.DigestBytes) * 8, R.EngineClass->ClassHashSize());
     }
     EXPECT_EQ(AlgorithmChoiceAt(-1), nullptr);
     EXPECT_EQ(AlgorithmChoiceAt(static_cast<int>(Rows.size())), nullptr);

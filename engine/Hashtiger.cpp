@@ -1,0 +1,86 @@
+#include "Hashtiger.h"
+
+#include "ByteOrder.h"
+#include "TigerSboxes.h"
+#include "../platform/SecureZero.h"
+
+namespace orvanta {
+
+namespace {
+
+const auto& T1 = kTigerSboxes[0];
+const auto& T2 = kTigerSboxes[1];
+const auto& T3 = kTigerSboxes[2];
+const auto& T4 = kTigerSboxes[3];
+
+inline std::size_t Byte(std::uint64_t W, int N) noexcept { return static_cast<std::uint8_t>(W >> (8 * N)); }
+
+// One round: the message word enters c; the even bytes of c index the S-boxes for a,
+// the odd bytes for b.
+template <std::uint64_t Mul>
+inline void Round(std::uint64_t& A, std::uint64_t& B, std::uint64_t& C, std::uint64_t X) noexcept
+{
+    C ^= X;
+    A -= T1[Byte(C, 0)] ^ T2[Byte(C, 2)] ^ T3[Byte(C, 4)] ^ T4[Byte(C, 6)];
+    B += T4[Byte(C, 1)] ^ T3[Byte(C, 3)] ^ T2[Byte(C, 5)] ^ T1[Byte(C, 7)];
+    B *= Mul;
+}
+
+// Eight rounds, the roles of the three words turning one place each round.
+template <std::uint64_t Mul>
+inline void Pass(std::uint64_t& A, std::uint64_t& B, std::uint64_t& C, const std::uint64_t* X) noexcept
+{
+    Round<Mul>(A, B, C, X[0]);
+    Round<Mul>(B, C, A, X[1]);
+    Round<Mul>(C, A, B, X[2]);
+    Round<Mul>(A, B, C, X[3]);
+    Round<Mul>(B, C, A, X[4]);
+    Round<Mul>(C, A, B, X[5]);
+    Round<Mul>(A, B, C, X[6]);
+    Round<Mul>(B, C, A, X[7]);
+}
+
+inline void KeySchedule(std::uint64_t* X) noexcept
+{
+    X[0] -= X[7] ^ 0xA5A5A5A5A5A5A5A5;
+    X[1] ^= X[0];
+    X[2] += X[1];
+    X[3] -= X[2] ^ (~X[1] << 19);
+    X[4] ^= X[3];
+    X[5] += X[4];
+    X[6] -= X[5] ^ (~X[4] >> 23);
+    X[7] ^= X[6];
+    X[0] += X[7];
+    X[1] -= X[0] ^ (~X[7] << 19);
+    X[2] ^= X[1];
+    X[3] += X[2];
+    X[4] -= X[3] ^ (~X[2] >> 23);
+    X[5] ^= X[4];
+    X[6] += X[5];
+    X[7] -= X[6] ^ 0x0123456789ABCDEF;
+}
+
+} // namespace
+
+void TTigerFraming::Transform(std::uint64_t* State, const std::uint8_t* Block) noexcept
+{
+    std::uint64_t X[8];
+    for (int I = 0; I < 8; ++I)
+        X[I] = LoadLE64(Block + 8 * I);
+    std::uint64_t A = State[0], B = State[1], C = State[2];
+
+    Pass<5>(A, B, C, X);
+    KeySchedule(X);
+    Pass<7>(C, A, B, X);
+    KeySchedule(X);
+    Pass<9>(B, C, A, X);
+
+    // Feed-forward: a different operation for each word.
+    State[0] ^= A;
+    State[1] = B - State[1];
+    State[2] += C;
+
+    SecureZeroObject(X);
+}
+
+} // namespace orvanta

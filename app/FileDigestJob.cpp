@@ -4,6 +4,9 @@
 #include "../engine/Hashmd5.h"
 #include "../engine/Hashripemd128.h"
 #include "../engine/Hashripemd160.h"
+#include "../engine/Hashsha1.h"
+#include "../engine/Hashsha256.h"
+#include "../engine/Hashsha512.h"
 #include "../engine/Hashtiger.h"
 #include "../platform/HexText.h"
 #include "../platform/SecureZero.h"
@@ -27,6 +30,10 @@ const auto& Choices()
     static const std::array kChoices{
         TAlgorithmChoice{"MD4", &ClassOf<THash_md4>(), 16},
         TAlgorithmChoice{"MD5", &ClassOf<THash_md5>(), 16},
+        TAlgorithmChoice{"SHA-1", &ClassOf<THash_sha1>(), 20},
+        TAlgorithmChoice{"SHA-2 (256)", &ClassOf<THash_sha256>(), 32},
+        TAlgorithmChoice{"SHA-2 (384)", &ClassOf<THash_sha384>(), 48},
+        TAlgorithmChoice{"SHA-2 (512)", &ClassOf<THash_sha512>(), 64},
         TAlgorithmChoice{"RIPEMD-128", &ClassOf<THash_ripemd128>(), 16},
         TAlgorithmChoice{"RIPEMD-160", &ClassOf<THash_ripemd160>(), 20},
         TAlgorithmChoice{"TIGER", &ClassOf<THash_tiger>(), 24},

@@ -33,13 +33,19 @@ void BM_Engine(benchmark::State& St, const THashEngineClass* Class)
     St.SetBytesProcessed(static_cast<std::int64_t>(St.iterations() * kChunk * kChunksPerDigest));
 }
 
-const bool kRegistered = [] {
+} // namespace
+
+// Registered from main, not from a static initialiser: the choice table lives in
+// another translation unit and may not be built yet while static objects are.
+int main(int argc, char** argv)
+{
     for (const TAlgorithmChoice& Choice : AlgorithmChoices())
         benchmark::RegisterBenchmark(("Engine/" + std::string(Choice.ItemText)).c_str(), BM_Engine, Choice.EngineClass)
             ->Unit(benchmark::kMillisecond);
-    return true;
-}();
-
-} // namespace
-
-BENCHMARK_MAIN();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -31,25 +31,26 @@ TFileDigestResult RunJob(int RowIndex, const std::string& FileName, TComponent* 
 
 TEST(AlgorithmChoices, RowsMatchTheirEngines)
 {
-    const char* const Texts[] = {"MD4", "MD5", "SHA-1", "SHA-2 (256)", "SHA-2 (384)", "SHA-2 (512)", "RIPEMD-128",
-        "RIPEMD-160", "TIGER"};
+    struct Expected {
+        const char* ItemText;
+        const char* Algorithm;
+        std::size_t DigestBytes;
+    };
+    const Expected Table[] = {{"MD4", "MD4", 16}, {"MD5", "MD5", 16}, {"SHA-1", "SHA1", 20},
+        {"SHA-2 (256)", "SHA256", 32}, {"SHA-2 (384)", "SHA384", 48}, {"SHA-2 (512)", "SHA512", 64},
+        {"RIPEMD-128", "RipeMD-128", 16}, {"RIPEMD-160", "RipeMD-160", 20}, {"TIGER", "Tiger", 24}};
     const auto Rows = AlgorithmChoices();
-    ASSERT_GE(Rows.size(), 2u);
-    ASSERT_LE(Rows.size(), 9u);
-    // The rows keep the list's order; while engines are still being added some texts
-    // are missing, and with all nine in this is an exact match.
-    std::size_t At = 0;
-    for (const TAlgorithmChoice& R : Rows) {
-        while (At < std::size(Texts) && R.ItemText != Texts[At])
-            ++At;
-        ASSERT_LT(At, std::size(Texts)) << R.ItemText << " is unknown or out of order";
-        ++At;
-        EXPECT_EQ(static_cast<int>(R.DigestBytes) * 8, R.EngineClass->ClassHashSize());
+    ASSERT_EQ(Rows.size(), std::size(Table));
+    for (std::size_t I = 0; I < Rows.size(); ++I) {
+        SCOPED_TRACE(Table[I].ItemText);
+        EXPECT_EQ(Rows[I].ItemText, Table[I].ItemText);
+        EXPECT_EQ(Rows[I].EngineClass->ClassAlgorithm(), Table[I].Algorithm);
+        EXPECT_EQ(Rows[I].DigestBytes, Table[I].DigestBytes);
+        EXPECT_EQ(static_cast<int>(Rows[I].DigestBytes) * 8, Rows[I].EngineClass->ClassHashSize());
+        EXPECT_EQ(AlgorithmChoiceAt(static_cast<int>(I)), &Rows[I]);
     }
     EXPECT_EQ(AlgorithmChoiceAt(-1), nullptr);
     EXPECT_EQ(AlgorithmChoiceAt(static_cast<int>(Rows.size())), nullptr);
-    EXPECT_EQ(Row(0).EngineClass, &ClassOf<THash_md4>());
-    EXPECT_EQ(Row(1).EngineClass, &ClassOf<THash_md5>());
 }
 
 TEST(FileDigestJob, DigestsWholeFiles)

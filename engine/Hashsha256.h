@@ -1,0 +1,25 @@
+#pragma once
+
+#include "HashEngine.h"
+
+namespace orvanta {
+
+struct TSha256Framing
+    : TFraming<64, TByteOrder::BigEndian, 0x80, TBitCount64Pair, std::uint32_t, 8> {
+    static void Transform(std::uint32_t* State, const std::uint8_t* Block) noexcept;
+};
+
+// SHA-256 (FIPS 180-2).
+class THash_sha256 final : public THashEngineOf<THash_sha256, TBlockHash<TSha256Framing>> {
+public:
+    using THashEngineOf::THashEngineOf;
+
+    static constexpr TEngineIdentity kIdentity{28, "SHA256", 256,
+        {{{"abc", "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD"},
+            {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+                "248D6A61D20638B8E5C026930C3E6039A33CE45964FF2167F6ECEDD419DB06C1"}}}};
+    static constexpr TState kInitialState{
+        0x6A09E667, 0xBB67AE85, 0x3C6EF372, 0xA54FF53A, 0x510E527F, 0x9B05688C, 0x1F83D9AB, 0x5BE0CD19};
+};
+
+} // namespace orvanta

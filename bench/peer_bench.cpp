@@ -1,6 +1,7 @@
 // Our engines against the same algorithms in OpenSSL and Crypto++, measured side by
 // side in one process: every implementation is fed the same bytes in 8192-byte updates,
-// rounds are interleaved so drift hits all alike, and the median round counts.
+// rounds are interleaved so drift hits all alike, and the median round counts. Time is
+// the thread's CPU time, so other work on the machine disturbs the figures less.
 //
 //   orvanta_peer_bench [--mib N] [--rounds R] [ALGORITHM...]
 //
@@ -11,19 +12,25 @@
 #include "platform/HexText.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <time.h>
 #include <vector>
 
 namespace {
 
 using namespace orvanta;
-using Clock = std::chrono::steady_clock;
+
+double CpuSeconds()
+{
+    timespec T{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
+    return static_cast<double>(T.tv_sec) + static_cast<double>(T.tv_nsec) * 1e-9;
+}
 
 constexpr std::size_t kUpdate = 8192;
 
@@ -46,7 +53,7 @@ double Median(std::vector<double> V)
 void RunOnce(TContender& C, const std::vector<std::uint8_t>& Source, std::size_t Total)
 {
     const std::size_t Cycle = Source.size() / kUpdate;
-    const auto Start = Clock::now();
+    const double Start = CpuSeconds();
     if (C.Ours != nullptr) {
         std::unique_ptr<THashEngine> E(C.Ours->Create(nullptr));
         std::vector<std::uint8_t> Out(static_cast<std::size_t>(C.Ours->ClassHashSize() / 8));
@@ -61,7 +68,7 @@ void RunOnce(TContender& C, const std::vector<std::uint8_t>& Source, std::size_t
             D->Update(Source.data() + (I % Cycle) * kUpdate, kUpdate);
         C.Digest = D->FinalHex();
     }
-    const double Seconds = std::chrono::duration<double>(Clock::now() - Start).count();
+    const double Seconds = CpuSeconds() - Start;
     C.MBps.push_back(static_cast<double>(Total) / 1e6 / Seconds);
 }
 

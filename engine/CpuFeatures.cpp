@@ -24,16 +24,19 @@ TCpuFeatures Detect()
     const bool Sse41 = (C >> 19) & 1;
     const bool OsXsave = (C >> 27) & 1;
     bool YmmSaved = false;
+    bool ZmmSaved = false;
     if (OsXsave) {
         unsigned Lo = 0, Hi = 0;
         __asm__("xgetbv" : "=a"(Lo), "=d"(Hi) : "c"(0));
         YmmSaved = (Lo & 0x6) == 0x6;
+        ZmmSaved = (Lo & 0xE6) == 0xE6;
     }
     if (!__get_cpuid_count(7, 0, &A, &B, &C, &D))
         return F;
     F.ShaNi = Ssse3 && Sse41 && ((B >> 29) & 1);
     F.Avx2 = YmmSaved && ((B >> 5) & 1);
     F.Bmi2 = (B >> 8) & 1;
+    F.Avx512Vl = ZmmSaved && F.Avx2 && F.Bmi2 && ((B >> 16) & 1) && ((B >> 31) & 1);
 #endif
     return F;
 }

@@ -9,6 +9,7 @@ struct TCpuFeatures {
     bool ShaNi = false; // SHA-1 and SHA-256 instructions, with SSSE3 and SSE4.1
     bool Avx2 = false;  // with the operating system saving the YMM registers
     bool Bmi2 = false;
+    bool Avx512Vl = false; // AVX-512 F and VL, with the OS saving the ZMM state
 };
 
 const TCpuFeatures& CpuFeatures();

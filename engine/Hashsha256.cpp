@@ -1,6 +1,8 @@
 #include "Hashsha256.h"
 
 #include "ByteOrder.h"
+#include "CpuFeatures.h"
+#include "x86/ShaNi.h"
 
 #include <bit>
 
@@ -45,7 +47,10 @@ inline std::uint32_t Expand(std::uint32_t* W) noexcept
 
 } // namespace
 
-void TSha256Framing::Transform(std::uint32_t* State, const std::uint8_t* Block) noexcept
+namespace {
+
+// The portable block function: plain C++ for any processor.
+void PortableBlock(std::uint32_t* State, const std::uint8_t* Block) noexcept
 {
     std::uint32_t W[64];
     for (int T = 0; T < 16; ++T)
@@ -135,6 +140,22 @@ void TSha256Framing::Transform(std::uint32_t* State, const std::uint8_t* Block) 
     State[7] += H;
     // The schedule is the message block in another form.
     SecureZeroObject(W);
+}
+
+using TBlockFunction = void (*)(std::uint32_t*, const std::uint8_t*) noexcept;
+
+TBlockFunction ChooseBlockFunction() noexcept
+{
+    return x86::ShaNiBuilt() && CpuFeatures().ShaNi ? x86::Sha256BlockShaNi : PortableBlock;
+}
+
+} // namespace
+
+void TSha256Framing::Transform(std::uint32_t* State, const std::uint8_t* Block) noexcept
+{
+    // Chosen at the first block and kept for the life of the process.
+    static const TBlockFunction kBlockFunction = ChooseBlockFunction();
+    kBlockFunction(State, Block);
 }
 
 } // namespace orvanta

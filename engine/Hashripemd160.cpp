@@ -1,5 +1,6 @@
 #include "Hashripemd160.h"
 
+#include "BlockRun.h"
 #include "ByteOrder.h"
 #include "../platform/SecureZero.h"
 
@@ -29,7 +30,9 @@ inline void Step(std::uint32_t& A, std::uint32_t B, std::uint32_t& C, std::uint3
 
 } // namespace
 
-void TRipemd160Framing::Transform(std::uint32_t* State, const std::uint8_t* Block) noexcept
+namespace {
+
+[[gnu::always_inline]] inline void BlockBody(std::uint32_t* State, const std::uint8_t* Block) noexcept
 {
     std::uint32_t X[16];
     for (int I = 0; I < 16; ++I)
@@ -214,6 +217,19 @@ void TRipemd160Framing::Transform(std::uint32_t* State, const std::uint8_t* Bloc
     State[0] = T;
 
     SecureZeroObject(X);
+}
+
+} // namespace
+
+void TRipemd160Framing::Transform(std::uint32_t* State, const std::uint8_t* Block) noexcept
+{
+    BlockBody(State, Block);
+}
+
+void TRipemd160Framing::CompressBlocks(
+    std::uint32_t* State, std::uint8_t* Block, const std::uint8_t* Input, std::size_t Count) noexcept
+{
+    CompressThroughBlock<kBlockSize>(State, Block, Input, Count, BlockBody);
 }
 
 } // namespace orvanta

@@ -1,5 +1,6 @@
 #include "Hashsha1.h"
 
+#include "BlockRun.h"
 #include "ByteOrder.h"
 #include "CpuFeatures.h"
 #include "x86/ShaNi.h"
@@ -138,20 +139,31 @@ void PortableBlock(std::uint32_t* State, const std::uint8_t* Block) noexcept
     SecureZeroObject(W);
 }
 
-using TBlockFunction = void (*)(std::uint32_t*, const std::uint8_t*) noexcept;
-
-TBlockFunction ChooseBlockFunction() noexcept
+void PortableBlocks(std::uint32_t* State, std::uint8_t* Block, const std::uint8_t* Input, std::size_t Count) noexcept
 {
-    return x86::ShaNiBuilt() && CpuFeatures().ShaNi ? x86::Sha1BlockShaNi : PortableBlock;
+    CompressThroughBlock<TSha1Framing::kBlockSize>(State, Block, Input, Count, PortableBlock);
+}
+
+// Chosen at the first block and kept for the life of the process.
+const TBlockPath<std::uint32_t>& Path() noexcept
+{
+    static const TBlockPath<std::uint32_t> kPath = x86::ShaNiBuilt() && CpuFeatures().ShaNi
+        ? TBlockPath<std::uint32_t>{x86::Sha1BlockShaNi, x86::Sha1BlocksShaNi}
+        : TBlockPath<std::uint32_t>{PortableBlock, PortableBlocks};
+    return kPath;
 }
 
 } // namespace
 
 void TSha1Framing::Transform(std::uint32_t* State, const std::uint8_t* Block) noexcept
 {
-    // Chosen at the first block and kept for the life of the process.
-    static const TBlockFunction kBlockFunction = ChooseBlockFunction();
-    kBlockFunction(State, Block);
+    Path().Block(State, Block);
+}
+
+void TSha1Framing::CompressBlocks(
+    std::uint32_t* State, std::uint8_t* Block, const std::uint8_t* Input, std::size_t Count) noexcept
+{
+    Path().Blocks(State, Block, Input, Count);
 }
 
 } // namespace orvanta

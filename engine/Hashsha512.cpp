@@ -1,5 +1,6 @@
 #include "Hashsha512.h"
 
+#include "BlockRun.h"
 #include "ByteOrder.h"
 #include "CpuFeatures.h"
 #include "x86/Sha512Avx512.h"
@@ -156,20 +157,31 @@ void PortableBlock(std::uint64_t* State, const std::uint8_t* Block) noexcept
     BlockBody(State, Block);
 }
 
-using TBlockFunction = void (*)(std::uint64_t*, const std::uint8_t*) noexcept;
-
-TBlockFunction ChooseBlockFunction() noexcept
+void PortableBlocks(std::uint64_t* State, std::uint8_t* Block, const std::uint8_t* Input, std::size_t Count) noexcept
 {
-    return x86::Sha512VectorBuilt() && CpuFeatures().Avx512Vl ? x86::Sha512BlockAvx512 : PortableBlock;
+    CompressThroughBlock<TSha512Framing::kBlockSize>(State, Block, Input, Count, PortableBlock);
+}
+
+// Chosen at the first block and kept for the life of the process.
+const TBlockPath<std::uint64_t>& Path() noexcept
+{
+    static const TBlockPath<std::uint64_t> kPath = x86::Sha512VectorBuilt() && CpuFeatures().Avx512Vl
+        ? TBlockPath<std::uint64_t>{x86::Sha512BlockAvx512, x86::Sha512BlocksAvx512}
+        : TBlockPath<std::uint64_t>{PortableBlock, PortableBlocks};
+    return kPath;
 }
 
 } // namespace
 
 void TSha512Framing::Transform(std::uint64_t* State, const std::uint8_t* Block) noexcept
 {
-    // Chosen at the first block and kept for the life of the process.
-    static const TBlockFunction kBlockFunction = ChooseBlockFunction();
-    kBlockFunction(State, Block);
+    Path().Block(State, Block);
+}
+
+void TSha512Framing::CompressBlocks(
+    std::uint64_t* State, std::uint8_t* Block, const std::uint8_t* Input, std::size_t Count) noexcept
+{
+    Path().Blocks(State, Block, Input, Count);
 }
 
 } // namespace orvanta

@@ -5,6 +5,7 @@
 #if defined(__x86_64__)
 
 #include <bit>
+#include <cstring>
 #include <immintrin.h>
 
 namespace orvanta::x86 {
@@ -36,8 +37,11 @@ bool Sha512VectorBuilt() noexcept
     return true;
 }
 
-[[gnu::target("avx2,bmi2,avx512f,avx512vl")]] void Sha512BlockAvx512(
-    std::uint64_t* State, const std::uint8_t* Block) noexcept
+#define ORVANTA_AVX512 __attribute__((target("avx2,bmi2,avx512f,avx512vl")))
+
+namespace {
+
+[[gnu::always_inline]] ORVANTA_AVX512 inline void Rounds(std::uint64_t* State, const std::uint8_t* Block) noexcept
 {
     const __m128i Swap = _mm_set_epi64x(0x08090A0B0C0D0E0FLL, 0x0001020304050607LL);
     // W[t] + K[t] for every step, filled two words at a time, 16 words ahead of the
@@ -102,6 +106,23 @@ bool Sha512VectorBuilt() noexcept
     SecureZeroObject(WK);
 }
 
+} // namespace
+
+ORVANTA_AVX512 void Sha512BlockAvx512(std::uint64_t* State, const std::uint8_t* Block) noexcept
+{
+    Rounds(State, Block);
+}
+
+ORVANTA_AVX512 void Sha512BlocksAvx512(
+    std::uint64_t* State, std::uint8_t* Block, const std::uint8_t* Input, std::size_t Count) noexcept
+{
+    for (; Count > 0; --Count, Input += 128) {
+        std::memcpy(Block, Input, 128);
+        Rounds(State, Block);
+        std::memset(Block, 0, 128);
+    }
+}
+
 } // namespace orvanta::x86
 
 #else
@@ -113,6 +134,7 @@ bool Sha512VectorBuilt() noexcept
     return false;
 }
 void Sha512BlockAvx512(std::uint64_t*, const std::uint8_t*) noexcept {}
+void Sha512BlocksAvx512(std::uint64_t*, std::uint8_t*, const std::uint8_t*, std::size_t) noexcept {}
 
 } // namespace orvanta::x86
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace orvanta::x86 {
@@ -9,5 +10,8 @@ namespace orvanta::x86 {
 // Sha512VectorBuilt() and CpuFeatures().Avx512Vl are both true: elsewhere it does nothing.
 bool Sha512VectorBuilt() noexcept;
 void Sha512BlockAvx512(std::uint64_t* State, const std::uint8_t* Block) noexcept;
+// Count whole blocks of Input, each copied through Block and Block zeroed after each.
+void Sha512BlocksAvx512(
+    std::uint64_t* State, std::uint8_t* Block, const std::uint8_t* Input, std::size_t Count) noexcept;
 
 } // namespace orvanta::x86

@@ -2,6 +2,7 @@
 
 #if defined(__x86_64__)
 
+#include <cstring>
 #include <immintrin.h>
 
 // Compiled for the SHA extensions function by function, so the rest of the program
@@ -15,17 +16,15 @@ bool ShaNiBuilt() noexcept
     return true;
 }
 
-ORVANTA_SHANI void Sha1BlockShaNi(std::uint32_t* State, const std::uint8_t* Block) noexcept
+namespace {
+
+// Rounds of one SHA-1 block (already byte-swapped into Msg) on the state held as ABCD
+// and E in vector registers.
+[[gnu::always_inline]] ORVANTA_SHANI inline void Sha1Rounds(__m128i& Abcd, __m128i& E0, __m128i* Msg) noexcept
 {
-    const __m128i Swap = _mm_set_epi64x(0x0001020304050607LL, 0x08090A0B0C0D0E0FLL);
-    __m128i Abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(State)), 0x1B);
-    __m128i E0 = _mm_set_epi32(static_cast<int>(State[4]), 0, 0, 0);
     const __m128i AbcdSaved = Abcd;
     const __m128i ESaved = E0;
     __m128i E1;
-    __m128i Msg[4];
-    for (int I = 0; I < 4; ++I)
-        Msg[I] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Block + 16 * I)), Swap);
 
     // Twenty groups of four rounds; the message schedule for later groups is built
     // alongside, four words at a time.
@@ -64,6 +63,40 @@ ORVANTA_SHANI void Sha1BlockShaNi(std::uint32_t* State, const std::uint8_t* Bloc
 
     E0 = _mm_sha1nexte_epu32(E0, ESaved);
     Abcd = _mm_add_epi32(Abcd, AbcdSaved);
+}
+
+[[gnu::always_inline]] ORVANTA_SHANI inline void Sha1LoadMessage(__m128i* Msg, const std::uint8_t* Block) noexcept
+{
+    const __m128i Swap = _mm_set_epi64x(0x0001020304050607LL, 0x08090A0B0C0D0E0FLL);
+    for (int I = 0; I < 4; ++I)
+        Msg[I] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Block + 16 * I)), Swap);
+}
+
+} // namespace
+
+ORVANTA_SHANI void Sha1BlocksShaNi(
+    std::uint32_t* State, std::uint8_t* Block, const std::uint8_t* Input, std::size_t Count) noexcept
+{
+    __m128i Abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(State)), 0x1B);
+    __m128i E0 = _mm_set_epi32(static_cast<int>(State[4]), 0, 0, 0);
+    for (; Count > 0; --Count, Input += 64) {
+        std::memcpy(Block, Input, 64);
+        __m128i Msg[4];
+        Sha1LoadMessage(Msg, Block);
+        Sha1Rounds(Abcd, E0, Msg);
+        std::memset(Block, 0, 64);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(State), _mm_shuffle_epi32(Abcd, 0x1B));
+    State[4] = static_cast<std::uint32_t>(_mm_extract_epi32(E0, 3));
+}
+
+ORVANTA_SHANI void Sha1BlockShaNi(std::uint32_t* State, const std::uint8_t* Block) noexcept
+{
+    __m128i Abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(State)), 0x1B);
+    __m128i E0 = _mm_set_epi32(static_cast<int>(State[4]), 0, 0, 0);
+    __m128i Msg[4];
+    Sha1LoadMessage(Msg, Block);
+    Sha1Rounds(Abcd, E0, Msg);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(State), _mm_shuffle_epi32(Abcd, 0x1B));
     State[4] = static_cast<std::uint32_t>(_mm_extract_epi32(E0, 3));
 }
@@ -81,17 +114,35 @@ alignas(16) constexpr std::uint32_t kSha256K[64] = {0x428A2F98, 0x71374491, 0xB5
 
 } // namespace
 
-ORVANTA_SHANI void Sha256BlockShaNi(std::uint32_t* State, const std::uint8_t* Block) noexcept
+namespace {
+
+// The state as the instructions want it: ABEF and CDGH.
+[[gnu::always_inline]] ORVANTA_SHANI inline void Sha256LoadState(
+    const std::uint32_t* State, __m128i& State0, __m128i& State1) noexcept
+{
+    const __m128i Tmp = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(State)), 0xB1);
+    State1 = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(State + 4)), 0x1B);
+    State0 = _mm_alignr_epi8(Tmp, State1, 8);
+    State1 = _mm_blend_epi16(State1, Tmp, 0xF0);
+}
+
+[[gnu::always_inline]] ORVANTA_SHANI inline void Sha256StoreState(
+    std::uint32_t* State, __m128i State0, __m128i State1) noexcept
+{
+    const __m128i Tmp = _mm_shuffle_epi32(State0, 0x1B);
+    State1 = _mm_shuffle_epi32(State1, 0xB1);
+    State0 = _mm_blend_epi16(Tmp, State1, 0xF0);
+    State1 = _mm_alignr_epi8(State1, Tmp, 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(State), State0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(State + 4), State1);
+}
+
+[[gnu::always_inline]] ORVANTA_SHANI inline void Sha256Rounds(
+    __m128i& State0, __m128i& State1, const std::uint8_t* Block) noexcept
 {
     const __m128i Swap = _mm_set_epi64x(0x0C0D0E0F08090A0BLL, 0x0405060700010203LL);
-    // The instructions want the state as ABEF and CDGH.
-    __m128i Tmp = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(State)), 0xB1);
-    __m128i State1 = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(State + 4)), 0x1B);
-    __m128i State0 = _mm_alignr_epi8(Tmp, State1, 8);
-    State1 = _mm_blend_epi16(State1, Tmp, 0xF0);
     const __m128i AbefSaved = State0;
     const __m128i CdghSaved = State1;
-
     __m128i Msg[4];
     for (int I = 0; I < 4; ++I)
         Msg[I] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Block + 16 * I)), Swap);
@@ -113,12 +164,29 @@ ORVANTA_SHANI void Sha256BlockShaNi(std::uint32_t* State, const std::uint8_t* Bl
 
     State0 = _mm_add_epi32(State0, AbefSaved);
     State1 = _mm_add_epi32(State1, CdghSaved);
-    Tmp = _mm_shuffle_epi32(State0, 0x1B);
-    State1 = _mm_shuffle_epi32(State1, 0xB1);
-    State0 = _mm_blend_epi16(Tmp, State1, 0xF0);
-    State1 = _mm_alignr_epi8(State1, Tmp, 8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(State), State0);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(State + 4), State1);
+}
+
+} // namespace
+
+ORVANTA_SHANI void Sha256BlocksShaNi(
+    std::uint32_t* State, std::uint8_t* Block, const std::uint8_t* Input, std::size_t Count) noexcept
+{
+    __m128i State0, State1;
+    Sha256LoadState(State, State0, State1);
+    for (; Count > 0; --Count, Input += 64) {
+        std::memcpy(Block, Input, 64);
+        Sha256Rounds(State0, State1, Block);
+        std::memset(Block, 0, 64);
+    }
+    Sha256StoreState(State, State0, State1);
+}
+
+ORVANTA_SHANI void Sha256BlockShaNi(std::uint32_t* State, const std::uint8_t* Block) noexcept
+{
+    __m128i State0, State1;
+    Sha256LoadState(State, State0, State1);
+    Sha256Rounds(State0, State1, Block);
+    Sha256StoreState(State, State0, State1);
 }
 
 } // namespace orvanta::x86
@@ -133,6 +201,8 @@ bool ShaNiBuilt() noexcept
 }
 void Sha1BlockShaNi(std::uint32_t*, const std::uint8_t*) noexcept {}
 void Sha256BlockShaNi(std::uint32_t*, const std::uint8_t*) noexcept {}
+void Sha1BlocksShaNi(std::uint32_t*, std::uint8_t*, const std::uint8_t*, std::size_t) noexcept {}
+void Sha256BlocksShaNi(std::uint32_t*, std::uint8_t*, const std::uint8_t*, std::size_t) noexcept {}
 
 } // namespace orvanta::x86
 

@@ -79,7 +79,10 @@ namespace {
         }
         for (int U = T; U < T + 2; ++U) {
             const std::uint64_t S1 = std::rotr(E, 14) ^ std::rotr(E, 18) ^ std::rotr(E, 41);
-            const std::uint64_t T1 = H + S1 + (G ^ (E & (F ^ G))) + WK[U];
+            std::uint64_t T1 = H + S1 + (G ^ (E & (F ^ G)));
+            // Added straight from memory: g++ would otherwise move each word from a
+            // vector register to a general one, an extra instruction on a busy port.
+            __asm__("addq %1, %0" : "+r"(T1) : "m"(WK[U]));
             const std::uint64_t S0 = std::rotr(A, 28) ^ std::rotr(A, 34) ^ std::rotr(A, 39);
             const std::uint64_t AxorB = A ^ B;
             const std::uint64_t T2 = S0 + (B ^ (AxorB & BxorC));

@@ -194,7 +194,12 @@ struct TBitCount64 {
 
 // The parameters an algorithm gives the framing. Traits derive from this and add
 //   static void Transform(TWord* State, const std::uint8_t* Block) noexcept;
-// which runs the compression function on one block.
+// which runs the compression function on one block, and may add
+//   static void CompressBlocks(TWord* State, std::uint8_t* Block, const std::uint8_t* Input,
+//       std::size_t Count) noexcept;
+// which, for each of Count whole blocks of Input, copies it into Block, compresses it and
+// zeroes Block again: the same steps as one Compress per block, but with one call and
+// one choice of code path for a whole run of blocks.
 template <std::size_t BlockSize, TByteOrder Order, std::uint8_t PadByte, class Counter, class Word,
     std::size_t StateWords>
 struct TFraming {
@@ -238,6 +243,13 @@ public:
             throw EHashEngine();
         this->AddBytes(Size);
         const auto* Input = static_cast<const std::uint8_t*>(Buffer);
+        // Whole blocks while Block is empty go through Block in one run.
+        if (BufferIndex == 0 && Size >= kBlockSize) {
+            const std::size_t Count = Size / kBlockSize;
+            CompressBlocks(Input, Count);
+            Input += Count * kBlockSize;
+            Size -= static_cast<std::uint32_t>(Count * kBlockSize);
+        }
         while (Size > 0) {
             const std::uint32_t Free = static_cast<std::uint32_t>(kBlockSize) - BufferIndex;
             if (Free <= Size) {
@@ -285,6 +297,19 @@ protected:
         }
         SecureZeroObject(Word);
         Wipe();
+    }
+
+    void CompressBlocks(const std::uint8_t* Input, std::size_t Count) noexcept
+    {
+        if constexpr (requires { Traits::CompressBlocks(State.data(), Block.data(), Input, Count); }) {
+            Traits::CompressBlocks(State.data(), Block.data(), Input, Count);
+        } else {
+            for (; Count > 0; --Count, Input += kBlockSize) {
+                // A copy of constant size: a few vector moves, not a call.
+                std::memcpy(Block.data(), Input, kBlockSize);
+                Compress();
+            }
+        }
     }
 
     void Compress() noexcept

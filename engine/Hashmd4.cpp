@@ -1,5 +1,6 @@
 #include "Hashmd4.h"
 
+#include "BlockRun.h"
 #include "ByteOrder.h"
 
 namespace orvanta {
@@ -7,7 +8,9 @@ namespace orvanta {
 namespace {
 
 inline std::uint32_t F(std::uint32_t X, std::uint32_t Y, std::uint32_t Z) noexcept { return Z ^ (X & (Y ^ Z)); }
-inline std::uint32_t G(std::uint32_t X, std::uint32_t Y, std::uint32_t Z) noexcept { return (X & Y) | (Z & (X | Y)); }
+// Majority: where Y and Z agree they decide, elsewhere X does. The two terms share no
+// bits, so the sum is their union, and only the second waits for X.
+inline std::uint32_t G(std::uint32_t X, std::uint32_t Y, std::uint32_t Z) noexcept { return (Y & Z) + (X & (Y ^ Z)); }
 inline std::uint32_t H(std::uint32_t X, std::uint32_t Y, std::uint32_t Z) noexcept { return X ^ Y ^ Z; }
 
 constexpr std::uint32_t kRound2 = 0x5A827999; // sqrt(2) * 2^30
@@ -22,7 +25,9 @@ inline void Step(std::uint32_t& A, std::uint32_t B, std::uint32_t C, std::uint32
 
 } // namespace
 
-void TMd4Framing::Transform(std::uint32_t* State, const std::uint8_t* Block) noexcept
+namespace {
+
+[[gnu::always_inline]] inline void BlockBody(std::uint32_t* State, const std::uint8_t* Block) noexcept
 {
     std::uint32_t X[16];
     for (int K = 0; K < 16; ++K)
@@ -84,6 +89,19 @@ void TMd4Framing::Transform(std::uint32_t* State, const std::uint8_t* Block) noe
     State[1] += B;
     State[2] += C;
     State[3] += D;
+}
+
+} // namespace
+
+void TMd4Framing::Transform(std::uint32_t* State, const std::uint8_t* Block) noexcept
+{
+    BlockBody(State, Block);
+}
+
+void TMd4Framing::CompressBlocks(
+    std::uint32_t* State, std::uint8_t* Block, const std::uint8_t* Input, std::size_t Count) noexcept
+{
+    CompressThroughBlock<kBlockSize>(State, Block, Input, Count, BlockBody);
 }
 
 } // namespace orvanta

@@ -1,5 +1,6 @@
 #include "Hashmd5.h"
 
+#include "BlockRun.h"
 #include "ByteOrder.h"
 
 namespace orvanta {
@@ -7,7 +8,9 @@ namespace orvanta {
 namespace {
 
 inline std::uint32_t F(std::uint32_t X, std::uint32_t Y, std::uint32_t Z) noexcept { return Z ^ (X & (Y ^ Z)); }
-inline std::uint32_t G(std::uint32_t X, std::uint32_t Y, std::uint32_t Z) noexcept { return Y ^ (Z & (X ^ Y)); }
+// The two terms share no bits, so their sum is their union; as a sum, the part that
+// does not depend on X is ready before X is, which shortens the chain through each step.
+inline std::uint32_t G(std::uint32_t X, std::uint32_t Y, std::uint32_t Z) noexcept { return (X & Z) + (Y & ~Z); }
 inline std::uint32_t H(std::uint32_t X, std::uint32_t Y, std::uint32_t Z) noexcept { return X ^ Y ^ Z; }
 inline std::uint32_t I(std::uint32_t X, std::uint32_t Y, std::uint32_t Z) noexcept { return Y ^ (X | ~Z); }
 
@@ -21,7 +24,9 @@ inline void Step(std::uint32_t& A, std::uint32_t B, std::uint32_t C, std::uint32
 
 } // namespace
 
-void TMd5Framing::Transform(std::uint32_t* State, const std::uint8_t* Block) noexcept
+namespace {
+
+[[gnu::always_inline]] inline void BlockBody(std::uint32_t* State, const std::uint8_t* Block) noexcept
 {
     std::uint32_t X[16];
     for (int K = 0; K < 16; ++K)
@@ -100,6 +105,19 @@ void TMd5Framing::Transform(std::uint32_t* State, const std::uint8_t* Block) noe
     State[1] += B;
     State[2] += C;
     State[3] += D;
+}
+
+} // namespace
+
+void TMd5Framing::Transform(std::uint32_t* State, const std::uint8_t* Block) noexcept
+{
+    BlockBody(State, Block);
+}
+
+void TMd5Framing::CompressBlocks(
+    std::uint32_t* State, std::uint8_t* Block, const std::uint8_t* Input, std::size_t Count) noexcept
+{
+    CompressThroughBlock<kBlockSize>(State, Block, Input, Count, BlockBody);
 }
 
 } // namespace orvanta

@@ -1,5 +1,6 @@
 #include "Hashripemd160.h"
 
+#include "BlockRun.h"
 #include "ByteOrder.h"
 #include "../platform/SecureZero.h"
 
@@ -29,7 +30,9 @@ inline void Step(std::uint32_t& A, std::uint32_t B, std::uint32_t& C, std::uint3
 
 } // namespace
 
-void TRipemd160Framing::Transform(std::uint32_t* State, const std::uint8_t* Block) noexcept
+namespace {
+
+[[gnu::always_inline]] inline void BlockBody(std::uint32_t* State, const std::uint8_t* Block) noexcept
 {
     std::uint32_t X[16];
     for (int I = 0; I < 16; ++I)
@@ -38,174 +41,171 @@ void TRipemd160Framing::Transform(std::uint32_t* State, const std::uint8_t* Bloc
     std::uint32_t AL = State[0], BL = State[1], CL = State[2], DL = State[3], EL = State[4];
     std::uint32_t AR = AL, BR = BL, CR = CL, DR = DL, ER = EL;
 
+    // The two lines are independent: taking their steps in turn gives the processor
+    // two dependency chains to overlap instead of one long one.
     Step<F1, 0x00000000, 11>(AL, BL, CL, DL, EL, X[0]);
-    Step<F1, 0x00000000, 14>(EL, AL, BL, CL, DL, X[1]);
-    Step<F1, 0x00000000, 15>(DL, EL, AL, BL, CL, X[2]);
-    Step<F1, 0x00000000, 12>(CL, DL, EL, AL, BL, X[3]);
-    Step<F1, 0x00000000, 5>(BL, CL, DL, EL, AL, X[4]);
-    Step<F1, 0x00000000, 8>(AL, BL, CL, DL, EL, X[5]);
-    Step<F1, 0x00000000, 7>(EL, AL, BL, CL, DL, X[6]);
-    Step<F1, 0x00000000, 9>(DL, EL, AL, BL, CL, X[7]);
-    Step<F1, 0x00000000, 11>(CL, DL, EL, AL, BL, X[8]);
-    Step<F1, 0x00000000, 13>(BL, CL, DL, EL, AL, X[9]);
-    Step<F1, 0x00000000, 14>(AL, BL, CL, DL, EL, X[10]);
-    Step<F1, 0x00000000, 15>(EL, AL, BL, CL, DL, X[11]);
-    Step<F1, 0x00000000, 6>(DL, EL, AL, BL, CL, X[12]);
-    Step<F1, 0x00000000, 7>(CL, DL, EL, AL, BL, X[13]);
-    Step<F1, 0x00000000, 9>(BL, CL, DL, EL, AL, X[14]);
-    Step<F1, 0x00000000, 8>(AL, BL, CL, DL, EL, X[15]);
-
-    Step<F2, 0x5A827999, 7>(EL, AL, BL, CL, DL, X[7]);
-    Step<F2, 0x5A827999, 6>(DL, EL, AL, BL, CL, X[4]);
-    Step<F2, 0x5A827999, 8>(CL, DL, EL, AL, BL, X[13]);
-    Step<F2, 0x5A827999, 13>(BL, CL, DL, EL, AL, X[1]);
-    Step<F2, 0x5A827999, 11>(AL, BL, CL, DL, EL, X[10]);
-    Step<F2, 0x5A827999, 9>(EL, AL, BL, CL, DL, X[6]);
-    Step<F2, 0x5A827999, 7>(DL, EL, AL, BL, CL, X[15]);
-    Step<F2, 0x5A827999, 15>(CL, DL, EL, AL, BL, X[3]);
-    Step<F2, 0x5A827999, 7>(BL, CL, DL, EL, AL, X[12]);
-    Step<F2, 0x5A827999, 12>(AL, BL, CL, DL, EL, X[0]);
-    Step<F2, 0x5A827999, 15>(EL, AL, BL, CL, DL, X[9]);
-    Step<F2, 0x5A827999, 9>(DL, EL, AL, BL, CL, X[5]);
-    Step<F2, 0x5A827999, 11>(CL, DL, EL, AL, BL, X[2]);
-    Step<F2, 0x5A827999, 7>(BL, CL, DL, EL, AL, X[14]);
-    Step<F2, 0x5A827999, 13>(AL, BL, CL, DL, EL, X[11]);
-    Step<F2, 0x5A827999, 12>(EL, AL, BL, CL, DL, X[8]);
-
-    Step<F3, 0x6ED9EBA1, 11>(DL, EL, AL, BL, CL, X[3]);
-    Step<F3, 0x6ED9EBA1, 13>(CL, DL, EL, AL, BL, X[10]);
-    Step<F3, 0x6ED9EBA1, 6>(BL, CL, DL, EL, AL, X[14]);
-    Step<F3, 0x6ED9EBA1, 7>(AL, BL, CL, DL, EL, X[4]);
-    Step<F3, 0x6ED9EBA1, 14>(EL, AL, BL, CL, DL, X[9]);
-    Step<F3, 0x6ED9EBA1, 9>(DL, EL, AL, BL, CL, X[15]);
-    Step<F3, 0x6ED9EBA1, 13>(CL, DL, EL, AL, BL, X[8]);
-    Step<F3, 0x6ED9EBA1, 15>(BL, CL, DL, EL, AL, X[1]);
-    Step<F3, 0x6ED9EBA1, 14>(AL, BL, CL, DL, EL, X[2]);
-    Step<F3, 0x6ED9EBA1, 8>(EL, AL, BL, CL, DL, X[7]);
-    Step<F3, 0x6ED9EBA1, 13>(DL, EL, AL, BL, CL, X[0]);
-    Step<F3, 0x6ED9EBA1, 6>(CL, DL, EL, AL, BL, X[6]);
-    Step<F3, 0x6ED9EBA1, 5>(BL, CL, DL, EL, AL, X[13]);
-    Step<F3, 0x6ED9EBA1, 12>(AL, BL, CL, DL, EL, X[11]);
-    Step<F3, 0x6ED9EBA1, 7>(EL, AL, BL, CL, DL, X[5]);
-    Step<F3, 0x6ED9EBA1, 5>(DL, EL, AL, BL, CL, X[12]);
-
-    Step<F4, 0x8F1BBCDC, 11>(CL, DL, EL, AL, BL, X[1]);
-    Step<F4, 0x8F1BBCDC, 12>(BL, CL, DL, EL, AL, X[9]);
-    Step<F4, 0x8F1BBCDC, 14>(AL, BL, CL, DL, EL, X[11]);
-    Step<F4, 0x8F1BBCDC, 15>(EL, AL, BL, CL, DL, X[10]);
-    Step<F4, 0x8F1BBCDC, 14>(DL, EL, AL, BL, CL, X[0]);
-    Step<F4, 0x8F1BBCDC, 15>(CL, DL, EL, AL, BL, X[8]);
-    Step<F4, 0x8F1BBCDC, 9>(BL, CL, DL, EL, AL, X[12]);
-    Step<F4, 0x8F1BBCDC, 8>(AL, BL, CL, DL, EL, X[4]);
-    Step<F4, 0x8F1BBCDC, 9>(EL, AL, BL, CL, DL, X[13]);
-    Step<F4, 0x8F1BBCDC, 14>(DL, EL, AL, BL, CL, X[3]);
-    Step<F4, 0x8F1BBCDC, 5>(CL, DL, EL, AL, BL, X[7]);
-    Step<F4, 0x8F1BBCDC, 6>(BL, CL, DL, EL, AL, X[15]);
-    Step<F4, 0x8F1BBCDC, 8>(AL, BL, CL, DL, EL, X[14]);
-    Step<F4, 0x8F1BBCDC, 6>(EL, AL, BL, CL, DL, X[5]);
-    Step<F4, 0x8F1BBCDC, 5>(DL, EL, AL, BL, CL, X[6]);
-    Step<F4, 0x8F1BBCDC, 12>(CL, DL, EL, AL, BL, X[2]);
-
-    Step<F5, 0xA953FD4E, 9>(BL, CL, DL, EL, AL, X[4]);
-    Step<F5, 0xA953FD4E, 15>(AL, BL, CL, DL, EL, X[0]);
-    Step<F5, 0xA953FD4E, 5>(EL, AL, BL, CL, DL, X[5]);
-    Step<F5, 0xA953FD4E, 11>(DL, EL, AL, BL, CL, X[9]);
-    Step<F5, 0xA953FD4E, 6>(CL, DL, EL, AL, BL, X[7]);
-    Step<F5, 0xA953FD4E, 8>(BL, CL, DL, EL, AL, X[12]);
-    Step<F5, 0xA953FD4E, 13>(AL, BL, CL, DL, EL, X[2]);
-    Step<F5, 0xA953FD4E, 12>(EL, AL, BL, CL, DL, X[10]);
-    Step<F5, 0xA953FD4E, 5>(DL, EL, AL, BL, CL, X[14]);
-    Step<F5, 0xA953FD4E, 12>(CL, DL, EL, AL, BL, X[1]);
-    Step<F5, 0xA953FD4E, 13>(BL, CL, DL, EL, AL, X[3]);
-    Step<F5, 0xA953FD4E, 14>(AL, BL, CL, DL, EL, X[8]);
-    Step<F5, 0xA953FD4E, 11>(EL, AL, BL, CL, DL, X[11]);
-    Step<F5, 0xA953FD4E, 8>(DL, EL, AL, BL, CL, X[6]);
-    Step<F5, 0xA953FD4E, 5>(CL, DL, EL, AL, BL, X[15]);
-    Step<F5, 0xA953FD4E, 6>(BL, CL, DL, EL, AL, X[13]);
-
     Step<F5, 0x50A28BE6, 8>(AR, BR, CR, DR, ER, X[5]);
+    Step<F1, 0x00000000, 14>(EL, AL, BL, CL, DL, X[1]);
     Step<F5, 0x50A28BE6, 9>(ER, AR, BR, CR, DR, X[14]);
+    Step<F1, 0x00000000, 15>(DL, EL, AL, BL, CL, X[2]);
     Step<F5, 0x50A28BE6, 9>(DR, ER, AR, BR, CR, X[7]);
+    Step<F1, 0x00000000, 12>(CL, DL, EL, AL, BL, X[3]);
     Step<F5, 0x50A28BE6, 11>(CR, DR, ER, AR, BR, X[0]);
+    Step<F1, 0x00000000, 5>(BL, CL, DL, EL, AL, X[4]);
     Step<F5, 0x50A28BE6, 13>(BR, CR, DR, ER, AR, X[9]);
+    Step<F1, 0x00000000, 8>(AL, BL, CL, DL, EL, X[5]);
     Step<F5, 0x50A28BE6, 15>(AR, BR, CR, DR, ER, X[2]);
+    Step<F1, 0x00000000, 7>(EL, AL, BL, CL, DL, X[6]);
     Step<F5, 0x50A28BE6, 15>(ER, AR, BR, CR, DR, X[11]);
+    Step<F1, 0x00000000, 9>(DL, EL, AL, BL, CL, X[7]);
     Step<F5, 0x50A28BE6, 5>(DR, ER, AR, BR, CR, X[4]);
+    Step<F1, 0x00000000, 11>(CL, DL, EL, AL, BL, X[8]);
     Step<F5, 0x50A28BE6, 7>(CR, DR, ER, AR, BR, X[13]);
+    Step<F1, 0x00000000, 13>(BL, CL, DL, EL, AL, X[9]);
     Step<F5, 0x50A28BE6, 7>(BR, CR, DR, ER, AR, X[6]);
+    Step<F1, 0x00000000, 14>(AL, BL, CL, DL, EL, X[10]);
     Step<F5, 0x50A28BE6, 8>(AR, BR, CR, DR, ER, X[15]);
+    Step<F1, 0x00000000, 15>(EL, AL, BL, CL, DL, X[11]);
     Step<F5, 0x50A28BE6, 11>(ER, AR, BR, CR, DR, X[8]);
+    Step<F1, 0x00000000, 6>(DL, EL, AL, BL, CL, X[12]);
     Step<F5, 0x50A28BE6, 14>(DR, ER, AR, BR, CR, X[1]);
+    Step<F1, 0x00000000, 7>(CL, DL, EL, AL, BL, X[13]);
     Step<F5, 0x50A28BE6, 14>(CR, DR, ER, AR, BR, X[10]);
+    Step<F1, 0x00000000, 9>(BL, CL, DL, EL, AL, X[14]);
     Step<F5, 0x50A28BE6, 12>(BR, CR, DR, ER, AR, X[3]);
+    Step<F1, 0x00000000, 8>(AL, BL, CL, DL, EL, X[15]);
     Step<F5, 0x50A28BE6, 6>(AR, BR, CR, DR, ER, X[12]);
 
+    Step<F2, 0x5A827999, 7>(EL, AL, BL, CL, DL, X[7]);
     Step<F4, 0x5C4DD124, 9>(ER, AR, BR, CR, DR, X[6]);
+    Step<F2, 0x5A827999, 6>(DL, EL, AL, BL, CL, X[4]);
     Step<F4, 0x5C4DD124, 13>(DR, ER, AR, BR, CR, X[11]);
+    Step<F2, 0x5A827999, 8>(CL, DL, EL, AL, BL, X[13]);
     Step<F4, 0x5C4DD124, 15>(CR, DR, ER, AR, BR, X[3]);
+    Step<F2, 0x5A827999, 13>(BL, CL, DL, EL, AL, X[1]);
     Step<F4, 0x5C4DD124, 7>(BR, CR, DR, ER, AR, X[7]);
+    Step<F2, 0x5A827999, 11>(AL, BL, CL, DL, EL, X[10]);
     Step<F4, 0x5C4DD124, 12>(AR, BR, CR, DR, ER, X[0]);
+    Step<F2, 0x5A827999, 9>(EL, AL, BL, CL, DL, X[6]);
     Step<F4, 0x5C4DD124, 8>(ER, AR, BR, CR, DR, X[13]);
+    Step<F2, 0x5A827999, 7>(DL, EL, AL, BL, CL, X[15]);
     Step<F4, 0x5C4DD124, 9>(DR, ER, AR, BR, CR, X[5]);
+    Step<F2, 0x5A827999, 15>(CL, DL, EL, AL, BL, X[3]);
     Step<F4, 0x5C4DD124, 11>(CR, DR, ER, AR, BR, X[10]);
+    Step<F2, 0x5A827999, 7>(BL, CL, DL, EL, AL, X[12]);
     Step<F4, 0x5C4DD124, 7>(BR, CR, DR, ER, AR, X[14]);
+    Step<F2, 0x5A827999, 12>(AL, BL, CL, DL, EL, X[0]);
     Step<F4, 0x5C4DD124, 7>(AR, BR, CR, DR, ER, X[15]);
+    Step<F2, 0x5A827999, 15>(EL, AL, BL, CL, DL, X[9]);
     Step<F4, 0x5C4DD124, 12>(ER, AR, BR, CR, DR, X[8]);
+    Step<F2, 0x5A827999, 9>(DL, EL, AL, BL, CL, X[5]);
     Step<F4, 0x5C4DD124, 7>(DR, ER, AR, BR, CR, X[12]);
+    Step<F2, 0x5A827999, 11>(CL, DL, EL, AL, BL, X[2]);
     Step<F4, 0x5C4DD124, 6>(CR, DR, ER, AR, BR, X[4]);
+    Step<F2, 0x5A827999, 7>(BL, CL, DL, EL, AL, X[14]);
     Step<F4, 0x5C4DD124, 15>(BR, CR, DR, ER, AR, X[9]);
+    Step<F2, 0x5A827999, 13>(AL, BL, CL, DL, EL, X[11]);
     Step<F4, 0x5C4DD124, 13>(AR, BR, CR, DR, ER, X[1]);
+    Step<F2, 0x5A827999, 12>(EL, AL, BL, CL, DL, X[8]);
     Step<F4, 0x5C4DD124, 11>(ER, AR, BR, CR, DR, X[2]);
 
+    Step<F3, 0x6ED9EBA1, 11>(DL, EL, AL, BL, CL, X[3]);
     Step<F3, 0x6D703EF3, 9>(DR, ER, AR, BR, CR, X[15]);
+    Step<F3, 0x6ED9EBA1, 13>(CL, DL, EL, AL, BL, X[10]);
     Step<F3, 0x6D703EF3, 7>(CR, DR, ER, AR, BR, X[5]);
+    Step<F3, 0x6ED9EBA1, 6>(BL, CL, DL, EL, AL, X[14]);
     Step<F3, 0x6D703EF3, 15>(BR, CR, DR, ER, AR, X[1]);
+    Step<F3, 0x6ED9EBA1, 7>(AL, BL, CL, DL, EL, X[4]);
     Step<F3, 0x6D703EF3, 11>(AR, BR, CR, DR, ER, X[3]);
+    Step<F3, 0x6ED9EBA1, 14>(EL, AL, BL, CL, DL, X[9]);
     Step<F3, 0x6D703EF3, 8>(ER, AR, BR, CR, DR, X[7]);
+    Step<F3, 0x6ED9EBA1, 9>(DL, EL, AL, BL, CL, X[15]);
     Step<F3, 0x6D703EF3, 6>(DR, ER, AR, BR, CR, X[14]);
+    Step<F3, 0x6ED9EBA1, 13>(CL, DL, EL, AL, BL, X[8]);
     Step<F3, 0x6D703EF3, 6>(CR, DR, ER, AR, BR, X[6]);
+    Step<F3, 0x6ED9EBA1, 15>(BL, CL, DL, EL, AL, X[1]);
     Step<F3, 0x6D703EF3, 14>(BR, CR, DR, ER, AR, X[9]);
+    Step<F3, 0x6ED9EBA1, 14>(AL, BL, CL, DL, EL, X[2]);
     Step<F3, 0x6D703EF3, 12>(AR, BR, CR, DR, ER, X[11]);
+    Step<F3, 0x6ED9EBA1, 8>(EL, AL, BL, CL, DL, X[7]);
     Step<F3, 0x6D703EF3, 13>(ER, AR, BR, CR, DR, X[8]);
+    Step<F3, 0x6ED9EBA1, 13>(DL, EL, AL, BL, CL, X[0]);
     Step<F3, 0x6D703EF3, 5>(DR, ER, AR, BR, CR, X[12]);
+    Step<F3, 0x6ED9EBA1, 6>(CL, DL, EL, AL, BL, X[6]);
     Step<F3, 0x6D703EF3, 14>(CR, DR, ER, AR, BR, X[2]);
+    Step<F3, 0x6ED9EBA1, 5>(BL, CL, DL, EL, AL, X[13]);
     Step<F3, 0x6D703EF3, 13>(BR, CR, DR, ER, AR, X[10]);
+    Step<F3, 0x6ED9EBA1, 12>(AL, BL, CL, DL, EL, X[11]);
     Step<F3, 0x6D703EF3, 13>(AR, BR, CR, DR, ER, X[0]);
+    Step<F3, 0x6ED9EBA1, 7>(EL, AL, BL, CL, DL, X[5]);
     Step<F3, 0x6D703EF3, 7>(ER, AR, BR, CR, DR, X[4]);
+    Step<F3, 0x6ED9EBA1, 5>(DL, EL, AL, BL, CL, X[12]);
     Step<F3, 0x6D703EF3, 5>(DR, ER, AR, BR, CR, X[13]);
 
+    Step<F4, 0x8F1BBCDC, 11>(CL, DL, EL, AL, BL, X[1]);
     Step<F2, 0x7A6D76E9, 15>(CR, DR, ER, AR, BR, X[8]);
+    Step<F4, 0x8F1BBCDC, 12>(BL, CL, DL, EL, AL, X[9]);
     Step<F2, 0x7A6D76E9, 5>(BR, CR, DR, ER, AR, X[6]);
+    Step<F4, 0x8F1BBCDC, 14>(AL, BL, CL, DL, EL, X[11]);
     Step<F2, 0x7A6D76E9, 8>(AR, BR, CR, DR, ER, X[4]);
+    Step<F4, 0x8F1BBCDC, 15>(EL, AL, BL, CL, DL, X[10]);
     Step<F2, 0x7A6D76E9, 11>(ER, AR, BR, CR, DR, X[1]);
+    Step<F4, 0x8F1BBCDC, 14>(DL, EL, AL, BL, CL, X[0]);
     Step<F2, 0x7A6D76E9, 14>(DR, ER, AR, BR, CR, X[3]);
+    Step<F4, 0x8F1BBCDC, 15>(CL, DL, EL, AL, BL, X[8]);
     Step<F2, 0x7A6D76E9, 14>(CR, DR, ER, AR, BR, X[11]);
+    Step<F4, 0x8F1BBCDC, 9>(BL, CL, DL, EL, AL, X[12]);
     Step<F2, 0x7A6D76E9, 6>(BR, CR, DR, ER, AR, X[15]);
+    Step<F4, 0x8F1BBCDC, 8>(AL, BL, CL, DL, EL, X[4]);
     Step<F2, 0x7A6D76E9, 14>(AR, BR, CR, DR, ER, X[0]);
+    Step<F4, 0x8F1BBCDC, 9>(EL, AL, BL, CL, DL, X[13]);
     Step<F2, 0x7A6D76E9, 6>(ER, AR, BR, CR, DR, X[5]);
+    Step<F4, 0x8F1BBCDC, 14>(DL, EL, AL, BL, CL, X[3]);
     Step<F2, 0x7A6D76E9, 9>(DR, ER, AR, BR, CR, X[12]);
+    Step<F4, 0x8F1BBCDC, 5>(CL, DL, EL, AL, BL, X[7]);
     Step<F2, 0x7A6D76E9, 12>(CR, DR, ER, AR, BR, X[2]);
+    Step<F4, 0x8F1BBCDC, 6>(BL, CL, DL, EL, AL, X[15]);
     Step<F2, 0x7A6D76E9, 9>(BR, CR, DR, ER, AR, X[13]);
+    Step<F4, 0x8F1BBCDC, 8>(AL, BL, CL, DL, EL, X[14]);
     Step<F2, 0x7A6D76E9, 12>(AR, BR, CR, DR, ER, X[9]);
+    Step<F4, 0x8F1BBCDC, 6>(EL, AL, BL, CL, DL, X[5]);
     Step<F2, 0x7A6D76E9, 5>(ER, AR, BR, CR, DR, X[7]);
+    Step<F4, 0x8F1BBCDC, 5>(DL, EL, AL, BL, CL, X[6]);
     Step<F2, 0x7A6D76E9, 15>(DR, ER, AR, BR, CR, X[10]);
+    Step<F4, 0x8F1BBCDC, 12>(CL, DL, EL, AL, BL, X[2]);
     Step<F2, 0x7A6D76E9, 8>(CR, DR, ER, AR, BR, X[14]);
 
+    Step<F5, 0xA953FD4E, 9>(BL, CL, DL, EL, AL, X[4]);
     Step<F1, 0x00000000, 8>(BR, CR, DR, ER, AR, X[12]);
+    Step<F5, 0xA953FD4E, 15>(AL, BL, CL, DL, EL, X[0]);
     Step<F1, 0x00000000, 5>(AR, BR, CR, DR, ER, X[15]);
+    Step<F5, 0xA953FD4E, 5>(EL, AL, BL, CL, DL, X[5]);
     Step<F1, 0x00000000, 12>(ER, AR, BR, CR, DR, X[10]);
+    Step<F5, 0xA953FD4E, 11>(DL, EL, AL, BL, CL, X[9]);
     Step<F1, 0x00000000, 9>(DR, ER, AR, BR, CR, X[4]);
+    Step<F5, 0xA953FD4E, 6>(CL, DL, EL, AL, BL, X[7]);
     Step<F1, 0x00000000, 12>(CR, DR, ER, AR, BR, X[1]);
+    Step<F5, 0xA953FD4E, 8>(BL, CL, DL, EL, AL, X[12]);
     Step<F1, 0x00000000, 5>(BR, CR, DR, ER, AR, X[5]);
+    Step<F5, 0xA953FD4E, 13>(AL, BL, CL, DL, EL, X[2]);
     Step<F1, 0x00000000, 14>(AR, BR, CR, DR, ER, X[8]);
+    Step<F5, 0xA953FD4E, 12>(EL, AL, BL, CL, DL, X[10]);
     Step<F1, 0x00000000, 6>(ER, AR, BR, CR, DR, X[7]);
+    Step<F5, 0xA953FD4E, 5>(DL, EL, AL, BL, CL, X[14]);
     Step<F1, 0x00000000, 8>(DR, ER, AR, BR, CR, X[6]);
+    Step<F5, 0xA953FD4E, 12>(CL, DL, EL, AL, BL, X[1]);
     Step<F1, 0x00000000, 13>(CR, DR, ER, AR, BR, X[2]);
+    Step<F5, 0xA953FD4E, 13>(BL, CL, DL, EL, AL, X[3]);
     Step<F1, 0x00000000, 6>(BR, CR, DR, ER, AR, X[13]);
+    Step<F5, 0xA953FD4E, 14>(AL, BL, CL, DL, EL, X[8]);
     Step<F1, 0x00000000, 5>(AR, BR, CR, DR, ER, X[14]);
+    Step<F5, 0xA953FD4E, 11>(EL, AL, BL, CL, DL, X[11]);
     Step<F1, 0x00000000, 15>(ER, AR, BR, CR, DR, X[0]);
+    Step<F5, 0xA953FD4E, 8>(DL, EL, AL, BL, CL, X[6]);
     Step<F1, 0x00000000, 13>(DR, ER, AR, BR, CR, X[3]);
+    Step<F5, 0xA953FD4E, 5>(CL, DL, EL, AL, BL, X[15]);
     Step<F1, 0x00000000, 11>(CR, DR, ER, AR, BR, X[9]);
+    Step<F5, 0xA953FD4E, 6>(BL, CL, DL, EL, AL, X[13]);
     Step<F1, 0x00000000, 11>(BR, CR, DR, ER, AR, X[11]);
 
     // Crosswise combination of the two lines into the old chaining words.
@@ -217,6 +217,19 @@ void TRipemd160Framing::Transform(std::uint32_t* State, const std::uint8_t* Bloc
     State[0] = T;
 
     SecureZeroObject(X);
+}
+
+} // namespace
+
+void TRipemd160Framing::Transform(std::uint32_t* State, const std::uint8_t* Block) noexcept
+{
+    BlockBody(State, Block);
+}
+
+void TRipemd160Framing::CompressBlocks(
+    std::uint32_t* State, std::uint8_t* Block, const std::uint8_t* Input, std::size_t Count) noexcept
+{
+    CompressThroughBlock<kBlockSize>(State, Block, Input, Count, BlockBody);
 }
 
 } // namespace orvanta

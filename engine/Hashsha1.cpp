@@ -1,6 +1,9 @@
 #include "Hashsha1.h"
 
+#include "BlockRun.h"
 #include "ByteOrder.h"
+#include "CpuFeatures.h"
+#include "x86/ShaNi.h"
 
 namespace orvanta {
 
@@ -33,7 +36,10 @@ inline std::uint32_t Expand(std::uint32_t* W) noexcept
 
 } // namespace
 
-void TSha1Framing::Transform(std::uint32_t* State, const std::uint8_t* Block) noexcept
+namespace {
+
+// The portable block function: plain C++ for any processor.
+void PortableBlock(std::uint32_t* State, const std::uint8_t* Block) noexcept
 {
     std::uint32_t W[80];
     for (int T = 0; T < 16; ++T)
@@ -131,6 +137,33 @@ void TSha1Framing::Transform(std::uint32_t* State, const std::uint8_t* Block) no
     State[4] += E;
     // The schedule is the message block in another form.
     SecureZeroObject(W);
+}
+
+void PortableBlocks(std::uint32_t* State, std::uint8_t* Block, const std::uint8_t* Input, std::size_t Count) noexcept
+{
+    CompressThroughBlock<TSha1Framing::kBlockSize>(State, Block, Input, Count, PortableBlock);
+}
+
+// Chosen at the first block and kept for the life of the process.
+const TBlockPath<std::uint32_t>& Path() noexcept
+{
+    static const TBlockPath<std::uint32_t> kPath = x86::ShaNiBuilt() && CpuFeatures().ShaNi
+        ? TBlockPath<std::uint32_t>{x86::Sha1BlockShaNi, x86::Sha1BlocksShaNi}
+        : TBlockPath<std::uint32_t>{PortableBlock, PortableBlocks};
+    return kPath;
+}
+
+} // namespace
+
+void TSha1Framing::Transform(std::uint32_t* State, const std::uint8_t* Block) noexcept
+{
+    Path().Block(State, Block);
+}
+
+void TSha1Framing::CompressBlocks(
+    std::uint32_t* State, std::uint8_t* Block, const std::uint8_t* Input, std::size_t Count) noexcept
+{
+    Path().Blocks(State, Block, Input, Count);
 }
 
 } // namespace orvanta

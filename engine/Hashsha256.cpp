@@ -1,6 +1,9 @@
 #include "Hashsha256.h"
 
+#include "BlockRun.h"
 #include "ByteOrder.h"
+#include "CpuFeatures.h"
+#include "x86/ShaNi.h"
 
 #include <bit>
 
@@ -45,7 +48,10 @@ inline std::uint32_t Expand(std::uint32_t* W) noexcept
 
 } // namespace
 
-void TSha256Framing::Transform(std::uint32_t* State, const std::uint8_t* Block) noexcept
+namespace {
+
+// The portable block function: plain C++ for any processor.
+void PortableBlock(std::uint32_t* State, const std::uint8_t* Block) noexcept
 {
     std::uint32_t W[64];
     for (int T = 0; T < 16; ++T)
@@ -135,6 +141,33 @@ void TSha256Framing::Transform(std::uint32_t* State, const std::uint8_t* Block) 
     State[7] += H;
     // The schedule is the message block in another form.
     SecureZeroObject(W);
+}
+
+void PortableBlocks(std::uint32_t* State, std::uint8_t* Block, const std::uint8_t* Input, std::size_t Count) noexcept
+{
+    CompressThroughBlock<TSha256Framing::kBlockSize>(State, Block, Input, Count, PortableBlock);
+}
+
+// Chosen at the first block and kept for the life of the process.
+const TBlockPath<std::uint32_t>& Path() noexcept
+{
+    static const TBlockPath<std::uint32_t> kPath = x86::ShaNiBuilt() && CpuFeatures().ShaNi
+        ? TBlockPath<std::uint32_t>{x86::Sha256BlockShaNi, x86::Sha256BlocksShaNi}
+        : TBlockPath<std::uint32_t>{PortableBlock, PortableBlocks};
+    return kPath;
+}
+
+} // namespace
+
+void TSha256Framing::Transform(std::uint32_t* State, const std::uint8_t* Block) noexcept
+{
+    Path().Block(State, Block);
+}
+
+void TSha256Framing::CompressBlocks(
+    std::uint32_t* State, std::uint8_t* Block, const std::uint8_t* Input, std::size_t Count) noexcept
+{
+    Path().Blocks(State, Block, Input, Count);
 }
 
 } // namespace orvanta

@@ -1,21 +1,24 @@
 #include "Hashsha512.h"
 
+#include "BlockRun.h"
 #include "ByteOrder.h"
+#include "CpuFeatures.h"
+#include "x86/Sha512Avx512.h"
 
 namespace orvanta {
 
 namespace {
 
-inline std::uint64_t Ch(std::uint64_t X, std::uint64_t Y, std::uint64_t Z) noexcept { return Z ^ (X & (Y ^ Z)); }
-inline std::uint64_t Maj(std::uint64_t X, std::uint64_t Y, std::uint64_t Z) noexcept { return (X & Y) | (Z & (X | Y)); }
-inline std::uint64_t BigSigma0(std::uint64_t X) noexcept { return Ror64<28>(X) ^ Ror64<34>(X) ^ Ror64<39>(X); }
-inline std::uint64_t BigSigma1(std::uint64_t X) noexcept { return Ror64<14>(X) ^ Ror64<18>(X) ^ Ror64<41>(X); }
-inline std::uint64_t SmallSigma0(std::uint64_t X) noexcept { return Ror64<1>(X) ^ Ror64<8>(X) ^ (X >> 7); }
-inline std::uint64_t SmallSigma1(std::uint64_t X) noexcept { return Ror64<19>(X) ^ Ror64<61>(X) ^ (X >> 6); }
+[[gnu::always_inline]] inline std::uint64_t Ch(std::uint64_t X, std::uint64_t Y, std::uint64_t Z) noexcept { return Z ^ (X & (Y ^ Z)); }
+[[gnu::always_inline]] inline std::uint64_t Maj(std::uint64_t X, std::uint64_t Y, std::uint64_t Z) noexcept { return (X & Y) | (Z & (X | Y)); }
+[[gnu::always_inline]] inline std::uint64_t BigSigma0(std::uint64_t X) noexcept { return Ror64<28>(X) ^ Ror64<34>(X) ^ Ror64<39>(X); }
+[[gnu::always_inline]] inline std::uint64_t BigSigma1(std::uint64_t X) noexcept { return Ror64<14>(X) ^ Ror64<18>(X) ^ Ror64<41>(X); }
+[[gnu::always_inline]] inline std::uint64_t SmallSigma0(std::uint64_t X) noexcept { return Ror64<1>(X) ^ Ror64<8>(X) ^ (X >> 7); }
+[[gnu::always_inline]] inline std::uint64_t SmallSigma1(std::uint64_t X) noexcept { return Ror64<19>(X) ^ Ror64<61>(X) ^ (X >> 6); }
 
 // As in SHA-256, on 64-bit words: only d and h are written, the other words are named
 // in their new roles by the next call.
-inline void Step(std::uint64_t A, std::uint64_t B, std::uint64_t C, std::uint64_t& D, std::uint64_t E,
+[[gnu::always_inline]] inline void Step(std::uint64_t A, std::uint64_t B, std::uint64_t C, std::uint64_t& D, std::uint64_t E,
     std::uint64_t F, std::uint64_t G, std::uint64_t& H, std::uint64_t W, std::uint64_t K) noexcept
 {
     const std::uint64_t T1 = H + BigSigma1(E) + Ch(E, F, G) + K + W;
@@ -28,7 +31,7 @@ inline void Step(std::uint64_t A, std::uint64_t B, std::uint64_t C, std::uint64_
 // slots of the steps' dependency chain instead of running as a loop before them
 // (40% faster than the separate loop, measured).
 template <int T>
-inline std::uint64_t Expand(std::uint64_t* W) noexcept
+[[gnu::always_inline]] inline std::uint64_t Expand(std::uint64_t* W) noexcept
 {
     W[T] = SmallSigma1(W[T - 2]) + W[T - 7] + SmallSigma0(W[T - 15]) + W[T - 16];
     return W[T];
@@ -36,7 +39,10 @@ inline std::uint64_t Expand(std::uint64_t* W) noexcept
 
 } // namespace
 
-void TSha512Framing::Transform(std::uint64_t* State, const std::uint8_t* Block) noexcept
+namespace {
+
+// The portable block function: plain C++ for any processor.
+[[gnu::always_inline]] inline void BlockBody(std::uint64_t* State, const std::uint8_t* Block) noexcept
 {
     std::uint64_t W[80];
     for (int T = 0; T < 16; ++T)
@@ -144,6 +150,38 @@ void TSha512Framing::Transform(std::uint64_t* State, const std::uint8_t* Block) 
     State[7] += H;
     // The schedule is the message block in another form.
     SecureZeroObject(W);
+}
+
+void PortableBlock(std::uint64_t* State, const std::uint8_t* Block) noexcept
+{
+    BlockBody(State, Block);
+}
+
+void PortableBlocks(std::uint64_t* State, std::uint8_t* Block, const std::uint8_t* Input, std::size_t Count) noexcept
+{
+    CompressThroughBlock<TSha512Framing::kBlockSize>(State, Block, Input, Count, PortableBlock);
+}
+
+// Chosen at the first block and kept for the life of the process.
+const TBlockPath<std::uint64_t>& Path() noexcept
+{
+    static const TBlockPath<std::uint64_t> kPath = x86::Sha512VectorBuilt() && CpuFeatures().Avx512Vl
+        ? TBlockPath<std::uint64_t>{x86::Sha512BlockAvx512, x86::Sha512BlocksAvx512}
+        : TBlockPath<std::uint64_t>{PortableBlock, PortableBlocks};
+    return kPath;
+}
+
+} // namespace
+
+void TSha512Framing::Transform(std::uint64_t* State, const std::uint8_t* Block) noexcept
+{
+    Path().Block(State, Block);
+}
+
+void TSha512Framing::CompressBlocks(
+    std::uint64_t* State, std::uint8_t* Block, const std::uint8_t* Input, std::size_t Count) noexcept
+{
+    Path().Blocks(State, Block, Input, Count);
 }
 
 } // namespace orvanta

@@ -1,5 +1,6 @@
 #include "Hashtiger.h"
 
+#include "BlockRun.h"
 #include "ByteOrder.h"
 #include "TigerSboxes.h"
 #include "../platform/SecureZero.h"
@@ -62,7 +63,9 @@ inline void KeySchedule(std::uint64_t* X) noexcept
 
 } // namespace
 
-void TTigerFraming::Transform(std::uint64_t* State, const std::uint8_t* Block) noexcept
+namespace {
+
+[[gnu::always_inline]] inline void BlockBody(std::uint64_t* State, const std::uint8_t* Block) noexcept
 {
     std::uint64_t X[8];
     for (int I = 0; I < 8; ++I)
@@ -81,6 +84,19 @@ void TTigerFraming::Transform(std::uint64_t* State, const std::uint8_t* Block) n
     State[2] += C;
 
     SecureZeroObject(X);
+}
+
+} // namespace
+
+void TTigerFraming::Transform(std::uint64_t* State, const std::uint8_t* Block) noexcept
+{
+    BlockBody(State, Block);
+}
+
+void TTigerFraming::CompressBlocks(
+    std::uint64_t* State, std::uint8_t* Block, const std::uint8_t* Input, std::size_t Count) noexcept
+{
+    CompressThroughBlock<kBlockSize>(State, Block, Input, Count, BlockBody);
 }
 
 } // namespace orvanta

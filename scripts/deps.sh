@@ -25,9 +25,12 @@ orvanta_require_packages() {
 # What building the project and running its tests needs, on any of its paths. The window
 # tests run on Qt's offscreen platform (in libqt6gui6); fonts-liberation serves the
 # windows' Arial; orvanta-sum's tests need python3 (their driver), coreutils (the tools
-# they compare with) and util-linux (setpriv).
+# they compare with) and util-linux (setpriv). OpenSSL and Crypto++ are the other
+# libraries the benchmark and the differential tests compare the engines with; the
+# programs never link them.
 ORVANTA_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev
-    qt6-base-dev qt6-qpa-plugins fonts-liberation python3 coreutils util-linux)
+    qt6-base-dev qt6-qpa-plugins fonts-liberation python3 coreutils util-linux
+    libssl-dev libcrypto++-dev)
 
 # What starting the window needs besides: a virtual X display for machines without one.
 ORVANTA_RUN_PACKAGES=(xvfb xauth)

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds the engines' fuzz target with clang's libFuzzer and runs it for the given
+# number of seconds (default 60) on each code path: the one the machine picks and the
+# portable one. Usage: fuzz/run.sh [SECONDS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/deps.sh
+orvanta_require_packages "${ORVANTA_BUILD_PACKAGES[@]}" clang libclang-rt-14-dev
+seconds=${1:-60}
+
+cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER=clang++ -DORVANTA_FUZZ=ON -DORVANTA_BUILD_BENCH=OFF >/dev/null
+cmake --build build/fuzz --target orvanta_engines_fuzz -j "$(nproc)"
+
+for path in native portable; do
+    corpus=build/fuzz/corpus-$path
+    mkdir -p "$corpus"
+    echo "== $path path, $seconds s =="
+    if [ "$path" = portable ]; then export ORVANTA_CPU=portable; else unset ORVANTA_CPU; fi
+    build/fuzz/fuzz/orvanta_engines_fuzz -max_total_time="$seconds" -max_len=8192 -print_final_stats=1 \
+        "$corpus" 2>&1 | grep -E 'stat::number_of_executed_units|ERROR|differs|Done' || true
+done

@@ -99,8 +99,11 @@ QLineEdit* MakeField(QWidget* Parent, QRect Geometry, const QFont& Font, QColor 
     Field->setFocusPolicy(Qt::ClickFocus);
     Field->setFont(Font);
     Field->setFrame(false);
-    // A flat one-pixel border instead of the sunken frame.
-    Field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid palette(dark); }"));
+    // A flat one-pixel border instead of the sunken frame. Once a style sheet draws the
+    // field it also has to name the colours: the palette's base is no longer used for
+    // the background.
+    Field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid palette(dark); background: %1; color: %2; }")
+                             .arg(Base.name(), Text.name()));
     SetColours(Field, Base, Text);
     return Field;
 }

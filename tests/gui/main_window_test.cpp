@@ -20,6 +20,7 @@
 #include <QFileSystemModel>
 #include <QFontInfo>
 #include <QGroupBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTest>
@@ -241,6 +242,10 @@ private slots:
             QVERIFY(!F.Control->font().bold());
             QCOMPARE(F.Control->palette().color(QPalette::Base), F.Base);
             QCOMPARE(F.Control->palette().color(QPalette::Text), F.Text);
+            // What is drawn, not only what the palette says: a style sheet on the field
+            // would paint over the palette's colours.
+            const QImage Drawn = F.Control->grab().toImage();
+            QCOMPARE(QColor(Drawn.pixel(Drawn.width() - 4, Drawn.height() / 2)), F.Base);
         }
         QVERIFY(Form.CBoxHash->focusPolicy() & Qt::TabFocus);
         QCOMPARE(Form.CBoxHash->font().pixelSize(), 12);

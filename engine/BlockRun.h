@@ -27,4 +27,14 @@ struct TBlockPath {
     void (*Blocks)(TWord* State, std::uint8_t* Block, const std::uint8_t* Input, std::size_t Count) noexcept;
 };
 
+// The portable path of an engine: its plain C++ block function, and runs of blocks
+// through Block with that function inlined into the loop.
+template <std::size_t BlockSize, class TWord, void (*BlockFunction)(TWord*, const std::uint8_t*) noexcept>
+constexpr TBlockPath<TWord> PortablePath() noexcept
+{
+    return {BlockFunction, [](TWord* State, std::uint8_t* Block, const std::uint8_t* Input, std::size_t Count) noexcept {
+                CompressThroughBlock<BlockSize>(State, Block, Input, Count, BlockFunction);
+            }};
+}
+
 } // namespace orvanta

@@ -118,19 +118,23 @@ inline void StoreWord(std::uint8_t* Out, Word Value) noexcept
     }
 }
 
-// A 64-bit bit count kept as two 32-bit words, as MD4, MD5, SHA-1, SHA-256 and the
-// RIPEMD engines keep it.
-struct TBitCount64Pair {
-    std::uint32_t BitCountHi = 0;
-    std::uint32_t BitCountLo = 0;
+// A bit count kept as two halves of THalf bits each: 2 x 32 bits in MD4, MD5, SHA-1,
+// SHA-256 and the RIPEMD engines, 2 x 64 bits in SHA-384 and SHA-512. The length field
+// is the two halves, low half first in little-endian order, high half first in big.
+template <class THalf>
+struct TBitCountPair {
+    THalf BitCountHi = 0;
+    THalf BitCountLo = 0;
 
-    static constexpr std::size_t kLengthBytes = 8;
+    static constexpr std::size_t kLengthBytes = 2 * sizeof(THalf);
 
     void AddBytes(std::uint32_t Size) noexcept
     {
-        // Size * 8 needs 35 bits: the top three go straight to the high word.
-        BitCountHi += Size >> 29;
-        const std::uint32_t Bits = Size << 3;
+        // Size * 8 needs 35 bits: with 32-bit halves the top three go straight to the
+        // high half.
+        if constexpr (sizeof(THalf) < 8)
+            BitCountHi += Size >> 29;
+        const THalf Bits = static_cast<THalf>(THalf{Size} << 3);
         BitCountLo += Bits;
         if (BitCountLo < Bits)
             ++BitCountHi;
@@ -138,44 +142,15 @@ struct TBitCount64Pair {
     template <TByteOrder Order>
     void StoreLength(std::uint8_t* Field) const noexcept
     {
-        if constexpr (Order == TByteOrder::LittleEndian) {
-            StoreWord<std::uint32_t, Order>(Field, BitCountLo);
-            StoreWord<std::uint32_t, Order>(Field + 4, BitCountHi);
-        } else {
-            StoreWord<std::uint32_t, Order>(Field, BitCountHi);
-            StoreWord<std::uint32_t, Order>(Field + 4, BitCountLo);
-        }
+        const bool LowFirst = Order == TByteOrder::LittleEndian;
+        StoreWord<THalf, Order>(Field, LowFirst ? BitCountLo : BitCountHi);
+        StoreWord<THalf, Order>(Field + sizeof(THalf), LowFirst ? BitCountHi : BitCountLo);
     }
     void ClearCount() noexcept { SecureZero(this, sizeof *this); }
 };
 
-// A 128-bit bit count kept as two 64-bit halves (SHA-384, SHA-512).
-struct TBitCount128Pair {
-    std::uint64_t BitCountHi = 0;
-    std::uint64_t BitCountLo = 0;
-
-    static constexpr std::size_t kLengthBytes = 16;
-
-    void AddBytes(std::uint32_t Size) noexcept
-    {
-        const std::uint64_t Bits = std::uint64_t{Size} << 3;
-        BitCountLo += Bits;
-        if (BitCountLo < Bits)
-            ++BitCountHi;
-    }
-    template <TByteOrder Order>
-    void StoreLength(std::uint8_t* Field) const noexcept
-    {
-        if constexpr (Order == TByteOrder::LittleEndian) {
-            StoreWord<std::uint64_t, Order>(Field, BitCountLo);
-            StoreWord<std::uint64_t, Order>(Field + 8, BitCountHi);
-        } else {
-            StoreWord<std::uint64_t, Order>(Field, BitCountHi);
-            StoreWord<std::uint64_t, Order>(Field + 8, BitCountLo);
-        }
-    }
-    void ClearCount() noexcept { SecureZero(this, sizeof *this); }
-};
+using TBitCount64Pair = TBitCountPair<std::uint32_t>;
+using TBitCount128Pair = TBitCountPair<std::uint64_t>;
 
 // A single 64-bit bit count (Tiger).
 struct TBitCount64 {

@@ -143,17 +143,12 @@ void PortableBlock(std::uint32_t* State, const std::uint8_t* Block) noexcept
     SecureZeroObject(W);
 }
 
-void PortableBlocks(std::uint32_t* State, std::uint8_t* Block, const std::uint8_t* Input, std::size_t Count) noexcept
-{
-    CompressThroughBlock<TSha256Framing::kBlockSize>(State, Block, Input, Count, PortableBlock);
-}
-
 // Chosen at the first block and kept for the life of the process.
 const TBlockPath<std::uint32_t>& Path() noexcept
 {
     static const TBlockPath<std::uint32_t> kPath = x86::ShaNiBuilt() && CpuFeatures().ShaNi
         ? TBlockPath<std::uint32_t>{x86::Sha256BlockShaNi, x86::Sha256BlocksShaNi}
-        : TBlockPath<std::uint32_t>{PortableBlock, PortableBlocks};
+        : PortablePath<TSha256Framing::kBlockSize, std::uint32_t, PortableBlock>();
     return kPath;
 }
 

@@ -157,17 +157,12 @@ void PortableBlock(std::uint64_t* State, const std::uint8_t* Block) noexcept
     BlockBody(State, Block);
 }
 
-void PortableBlocks(std::uint64_t* State, std::uint8_t* Block, const std::uint8_t* Input, std::size_t Count) noexcept
-{
-    CompressThroughBlock<TSha512Framing::kBlockSize>(State, Block, Input, Count, PortableBlock);
-}
-
 // Chosen at the first block and kept for the life of the process.
 const TBlockPath<std::uint64_t>& Path() noexcept
 {
     static const TBlockPath<std::uint64_t> kPath = x86::Sha512VectorBuilt() && CpuFeatures().Avx512Vl
         ? TBlockPath<std::uint64_t>{x86::Sha512BlockAvx512, x86::Sha512BlocksAvx512}
-        : TBlockPath<std::uint64_t>{PortableBlock, PortableBlocks};
+        : PortablePath<TSha512Framing::kBlockSize, std::uint64_t, PortableBlock>();
     return kPath;
 }
 

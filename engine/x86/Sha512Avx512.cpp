@@ -56,9 +56,6 @@ namespace {
 
     std::uint64_t A = State[0], B = State[1], C = State[2], D = State[3];
     std::uint64_t E = State[4], F = State[5], G = State[6], H = State[7];
-    // Maj(a, b, c) = b ^ ((a ^ b) & (b ^ c)), and this step's b ^ c is the last step's
-    // a ^ b: one operation less per step.
-    std::uint64_t BxorC = B ^ C;
 
 #pragma GCC unroll 40
     for (int T = 0; T < 80; T += 2) {
@@ -78,23 +75,27 @@ namespace {
                 _mm_add_epi64(W, _mm_load_si128(reinterpret_cast<const __m128i*>(kK + 2 * N))));
         }
         for (int U = T; U < T + 2; ++U) {
+            // Everything that does not wait for this step's e and a is added first, so
+            // that each of the two chains through a step is four operations long.
+            std::uint64_t HK = H;
+            // Straight from memory: g++ would otherwise move each word from a vector
+            // register to a general one, an extra instruction on a busy port.
+            __asm__("addq %1, %0" : "+r"(HK) : "m"(WK[U]));
+            const std::uint64_t Ch = G ^ (E & (F ^ G));
             const std::uint64_t S1 = std::rotr(E, 14) ^ std::rotr(E, 18) ^ std::rotr(E, 41);
-            std::uint64_t T1 = H + S1 + (G ^ (E & (F ^ G)));
-            // Added straight from memory: g++ would otherwise move each word from a
-            // vector register to a general one, an extra instruction on a busy port.
-            __asm__("addq %1, %0" : "+r"(T1) : "m"(WK[U]));
+            const std::uint64_t T1 = (HK + Ch) + S1;
+            const std::uint64_t NewE = ((D + HK) + Ch) + S1;
+            // Maj(a, b, c) = (a & (b ^ c)) + (b & c): the two terms share no bits.
             const std::uint64_t S0 = std::rotr(A, 28) ^ std::rotr(A, 34) ^ std::rotr(A, 39);
-            const std::uint64_t AxorB = A ^ B;
-            const std::uint64_t T2 = S0 + (B ^ (AxorB & BxorC));
-            BxorC = AxorB;
+            const std::uint64_t NewA = ((T1 + (B & C)) + (A & (B ^ C))) + S0;
             H = G;
             G = F;
             F = E;
-            E = D + T1;
+            E = NewE;
             D = C;
             C = B;
             B = A;
-            A = T1 + T2;
+            A = NewA;
         }
     }
 

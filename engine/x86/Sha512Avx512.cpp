@@ -75,8 +75,9 @@ namespace {
                 _mm_add_epi64(W, _mm_load_si128(reinterpret_cast<const __m128i*>(kK + 2 * N))));
         }
         for (int U = T; U < T + 2; ++U) {
-            // Everything that does not wait for this step's e and a is added first, so
-            // that each of the two chains through a step is four operations long.
+            // What does not wait for this step's e and a is added first. (Also summing
+            // d + h early would shorten e's chain by one more, but costs a register, and
+            // the spills that follow cost more: measured.)
             std::uint64_t HK = H;
             // Straight from memory: g++ would otherwise move each word from a vector
             // register to a general one, an extra instruction on a busy port.
@@ -84,7 +85,7 @@ namespace {
             const std::uint64_t Ch = G ^ (E & (F ^ G));
             const std::uint64_t S1 = std::rotr(E, 14) ^ std::rotr(E, 18) ^ std::rotr(E, 41);
             const std::uint64_t T1 = (HK + Ch) + S1;
-            const std::uint64_t NewE = ((D + HK) + Ch) + S1;
+            const std::uint64_t NewE = D + T1;
             // Maj(a, b, c) = (a & (b ^ c)) + (b & c): the two terms share no bits.
             const std::uint64_t S0 = std::rotr(A, 28) ^ std::rotr(A, 34) ^ std::rotr(A, 39);
             const std::uint64_t NewA = ((T1 + (B & C)) + (A & (B ^ C))) + S0;

@@ -41,18 +41,24 @@ bool Sha512VectorBuilt() noexcept
 
 namespace {
 
-[[gnu::always_inline]] ORVANTA_AVX512 inline void Rounds(std::uint64_t* State, const std::uint8_t* Block) noexcept
+// The block's sixteen message words, byte-swapped, as pairs.
+[[gnu::always_inline]] ORVANTA_AVX512 inline void LoadMessage(__m128i* Ring, const std::uint8_t* Block) noexcept
 {
     const __m128i Swap = _mm_set_epi64x(0x08090A0B0C0D0E0FLL, 0x0001020304050607LL);
-    // W[t] + K[t] for every step, filled two words at a time, 16 words ahead of the
-    // step that reads them; Ring holds the last sixteen schedule words as pairs.
-    alignas(16) std::uint64_t WK[80];
-    __m128i Ring[8];
-    for (int N = 0; N < 8; ++N) {
+    for (int N = 0; N < 8; ++N)
         Ring[N] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Block + 16 * N)), Swap);
+}
+
+// Ring holds the message words on entry and the last sixteen schedule words as pairs
+// on the way.
+[[gnu::always_inline]] ORVANTA_AVX512 inline void Rounds(std::uint64_t* State, __m128i* Ring) noexcept
+{
+    // W[t] + K[t] for every step, filled two words at a time, 16 words ahead of the
+    // step that reads them.
+    alignas(16) std::uint64_t WK[80];
+    for (int N = 0; N < 8; ++N)
         _mm_store_si128(reinterpret_cast<__m128i*>(WK + 2 * N),
             _mm_add_epi64(Ring[N], _mm_load_si128(reinterpret_cast<const __m128i*>(kK + 2 * N))));
-    }
 
     std::uint64_t A = State[0], B = State[1], C = State[2], D = State[3];
     std::uint64_t E = State[4], F = State[5], G = State[6], H = State[7];
@@ -115,7 +121,9 @@ namespace {
 
 ORVANTA_AVX512 void Sha512BlockAvx512(std::uint64_t* State, const std::uint8_t* Block) noexcept
 {
-    Rounds(State, Block);
+    __m128i Ring[8];
+    LoadMessage(Ring, Block);
+    Rounds(State, Ring);
 }
 
 ORVANTA_AVX512 void Sha512BlocksAvx512(
@@ -123,8 +131,13 @@ ORVANTA_AVX512 void Sha512BlocksAvx512(
 {
     for (; Count > 0; --Count, Input += 128) {
         std::memcpy(Block, Input, 128);
-        Rounds(State, Block);
+        __m128i Ring[8];
+        LoadMessage(Ring, Block);
+        // Zeroed as soon as it is read rather than after the steps: stores to Block
+        // just before the next block's loads made some runs a third slower, depending
+        // on where the engine and the stack happened to lie (measured).
         std::memset(Block, 0, 128);
+        Rounds(State, Ring);
     }
 }
 

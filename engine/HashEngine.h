@@ -4,6 +4,7 @@
 #include "../platform/Exception.h"
 #include "../platform/SecureZero.h"
 #include "../platform/Stream.h"
+#include "BlockRun.h"
 
 #include <algorithm>
 #include <array>
@@ -168,13 +169,10 @@ struct TBitCount64 {
 };
 
 // The parameters an algorithm gives the framing. Traits derive from this and add
-//   static void Transform(TWord* State, const std::uint8_t* Block) noexcept;
-// which runs the compression function on one block, and may add
-//   static void CompressBlocks(TWord* State, std::uint8_t* Block, const std::uint8_t* Input,
-//       std::size_t Count) noexcept;
-// which, for each of Count whole blocks of Input, copies it into Block, compresses it and
-// zeroes Block again: the same steps as one Compress per block, but with one call and
-// one choice of code path for a whole run of blocks.
+//   static const TBlockPath<TWord>& Path() noexcept;
+// the code path the engine chose (see BlockRun.h): a function that compresses one block,
+// and one that takes a run of whole blocks through Block, compressing each and zeroing
+// Block again, as one Compress per block would, with one call for the whole run.
 template <std::size_t BlockSize, TByteOrder Order, std::uint8_t PadByte, class Counter, class Word,
     std::size_t StateWords>
 struct TFraming {
@@ -276,20 +274,12 @@ protected:
 
     void CompressBlocks(const std::uint8_t* Input, std::size_t Count) noexcept
     {
-        if constexpr (requires { Traits::CompressBlocks(State.data(), Block.data(), Input, Count); }) {
-            Traits::CompressBlocks(State.data(), Block.data(), Input, Count);
-        } else {
-            for (; Count > 0; --Count, Input += kBlockSize) {
-                // A copy of constant size: a few vector moves, not a call.
-                std::memcpy(Block.data(), Input, kBlockSize);
-                Compress();
-            }
-        }
+        Traits::Path().Blocks(State.data(), Block.data(), Input, Count);
     }
 
     void Compress() noexcept
     {
-        Traits::Transform(State.data(), Block.data());
+        Traits::Path().Block(State.data(), Block.data());
         BufferIndex = 0;
         // Block is read again by later calls, so a plain fill is never optimised away.
         Block.fill(0);

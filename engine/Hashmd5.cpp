@@ -1,6 +1,5 @@
 #include "Hashmd5.h"
 
-#include "BlockRun.h"
 #include "ByteOrder.h"
 
 namespace orvanta {
@@ -109,15 +108,10 @@ namespace {
 
 } // namespace
 
-void TMd5Framing::Transform(std::uint32_t* State, const std::uint8_t* Block) noexcept
+const TBlockPath<std::uint32_t>& TMd5Framing::Path() noexcept
 {
-    BlockBody(State, Block);
-}
-
-void TMd5Framing::CompressBlocks(
-    std::uint32_t* State, std::uint8_t* Block, const std::uint8_t* Input, std::size_t Count) noexcept
-{
-    CompressThroughBlock<kBlockSize>(State, Block, Input, Count, BlockBody);
+    static constexpr TBlockPath<std::uint32_t> kPath = PortablePath<kBlockSize, std::uint32_t, BlockBody>();
+    return kPath;
 }
 
 } // namespace orvanta

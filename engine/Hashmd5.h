@@ -6,9 +6,7 @@ namespace orvanta {
 
 struct TMd5Framing
     : TFraming<64, TByteOrder::LittleEndian, 0x80, TBitCount64Pair, std::uint32_t, 4> {
-    static void Transform(std::uint32_t* State, const std::uint8_t* Block) noexcept;
-    static void CompressBlocks(
-        std::uint32_t* State, std::uint8_t* Block, const std::uint8_t* Input, std::size_t Count) noexcept;
+    static const TBlockPath<std::uint32_t>& Path() noexcept;
 };
 
 // MD5 (RFC 1321).

@@ -1,6 +1,5 @@
 #include "Hashripemd128.h"
 
-#include "BlockRun.h"
 #include "ByteOrder.h"
 #include "../platform/SecureZero.h"
 
@@ -184,15 +183,10 @@ namespace {
 
 } // namespace
 
-void TRipemd128Framing::Transform(std::uint32_t* State, const std::uint8_t* Block) noexcept
+const TBlockPath<std::uint32_t>& TRipemd128Framing::Path() noexcept
 {
-    BlockBody(State, Block);
-}
-
-void TRipemd128Framing::CompressBlocks(
-    std::uint32_t* State, std::uint8_t* Block, const std::uint8_t* Input, std::size_t Count) noexcept
-{
-    CompressThroughBlock<kBlockSize>(State, Block, Input, Count, BlockBody);
+    static constexpr TBlockPath<std::uint32_t> kPath = PortablePath<kBlockSize, std::uint32_t, BlockBody>();
+    return kPath;
 }
 
 } // namespace orvanta

@@ -1,6 +1,5 @@
 #include "Hashripemd160.h"
 
-#include "BlockRun.h"
 #include "ByteOrder.h"
 #include "../platform/SecureZero.h"
 
@@ -221,15 +220,10 @@ namespace {
 
 } // namespace
 
-void TRipemd160Framing::Transform(std::uint32_t* State, const std::uint8_t* Block) noexcept
+const TBlockPath<std::uint32_t>& TRipemd160Framing::Path() noexcept
 {
-    BlockBody(State, Block);
-}
-
-void TRipemd160Framing::CompressBlocks(
-    std::uint32_t* State, std::uint8_t* Block, const std::uint8_t* Input, std::size_t Count) noexcept
-{
-    CompressThroughBlock<kBlockSize>(State, Block, Input, Count, BlockBody);
+    static constexpr TBlockPath<std::uint32_t> kPath = PortablePath<kBlockSize, std::uint32_t, BlockBody>();
+    return kPath;
 }
 
 } // namespace orvanta

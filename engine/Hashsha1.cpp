@@ -1,6 +1,5 @@
 #include "Hashsha1.h"
 
-#include "BlockRun.h"
 #include "ByteOrder.h"
 #include "CpuFeatures.h"
 #include "x86/ShaNi.h"
@@ -139,26 +138,15 @@ void PortableBlock(std::uint32_t* State, const std::uint8_t* Block) noexcept
     SecureZeroObject(W);
 }
 
+} // namespace
+
 // Chosen at the first block and kept for the life of the process.
-const TBlockPath<std::uint32_t>& Path() noexcept
+const TBlockPath<std::uint32_t>& TSha1Framing::Path() noexcept
 {
     static const TBlockPath<std::uint32_t> kPath = x86::ShaNiBuilt() && CpuFeatures().ShaNi
         ? TBlockPath<std::uint32_t>{x86::Sha1BlockShaNi, x86::Sha1BlocksShaNi}
-        : PortablePath<TSha1Framing::kBlockSize, std::uint32_t, PortableBlock>();
+        : PortablePath<kBlockSize, std::uint32_t, PortableBlock>();
     return kPath;
-}
-
-} // namespace
-
-void TSha1Framing::Transform(std::uint32_t* State, const std::uint8_t* Block) noexcept
-{
-    Path().Block(State, Block);
-}
-
-void TSha1Framing::CompressBlocks(
-    std::uint32_t* State, std::uint8_t* Block, const std::uint8_t* Input, std::size_t Count) noexcept
-{
-    Path().Blocks(State, Block, Input, Count);
 }
 
 } // namespace orvanta

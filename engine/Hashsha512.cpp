@@ -1,6 +1,5 @@
 #include "Hashsha512.h"
 
-#include "BlockRun.h"
 #include "ByteOrder.h"
 #include "CpuFeatures.h"
 #include "x86/Sha512Avx512.h"
@@ -157,26 +156,15 @@ void PortableBlock(std::uint64_t* State, const std::uint8_t* Block) noexcept
     BlockBody(State, Block);
 }
 
+} // namespace
+
 // Chosen at the first block and kept for the life of the process.
-const TBlockPath<std::uint64_t>& Path() noexcept
+const TBlockPath<std::uint64_t>& TSha512Framing::Path() noexcept
 {
     static const TBlockPath<std::uint64_t> kPath = x86::Sha512VectorBuilt() && CpuFeatures().Avx512Vl
         ? TBlockPath<std::uint64_t>{x86::Sha512BlockAvx512, x86::Sha512BlocksAvx512}
-        : PortablePath<TSha512Framing::kBlockSize, std::uint64_t, PortableBlock>();
+        : PortablePath<kBlockSize, std::uint64_t, PortableBlock>();
     return kPath;
-}
-
-} // namespace
-
-void TSha512Framing::Transform(std::uint64_t* State, const std::uint8_t* Block) noexcept
-{
-    Path().Block(State, Block);
-}
-
-void TSha512Framing::CompressBlocks(
-    std::uint64_t* State, std::uint8_t* Block, const std::uint8_t* Input, std::size_t Count) noexcept
-{
-    Path().Blocks(State, Block, Input, Count);
 }
 
 } // namespace orvanta

@@ -6,9 +6,7 @@ namespace orvanta {
 
 struct TSha512Framing
     : TFraming<128, TByteOrder::BigEndian, 0x80, TBitCount128Pair, std::uint64_t, 8> {
-    static void Transform(std::uint64_t* State, const std::uint8_t* Block) noexcept;
-    static void CompressBlocks(
-        std::uint64_t* State, std::uint8_t* Block, const std::uint8_t* Input, std::size_t Count) noexcept;
+    static const TBlockPath<std::uint64_t>& Path() noexcept;
 };
 
 // What SHA-384 and SHA-512 share: the 64-bit words, the 128-byte block with its 128-bit

@@ -1,6 +1,5 @@
 #include "Hashtiger.h"
 
-#include "BlockRun.h"
 #include "ByteOrder.h"
 #include "TigerSboxes.h"
 #include "../platform/SecureZero.h"
@@ -88,15 +87,10 @@ namespace {
 
 } // namespace
 
-void TTigerFraming::Transform(std::uint64_t* State, const std::uint8_t* Block) noexcept
+const TBlockPath<std::uint64_t>& TTigerFraming::Path() noexcept
 {
-    BlockBody(State, Block);
-}
-
-void TTigerFraming::CompressBlocks(
-    std::uint64_t* State, std::uint8_t* Block, const std::uint8_t* Input, std::size_t Count) noexcept
-{
-    CompressThroughBlock<kBlockSize>(State, Block, Input, Count, BlockBody);
+    static constexpr TBlockPath<std::uint64_t> kPath = PortablePath<kBlockSize, std::uint64_t, BlockBody>();
+    return kPath;
 }
 
 } // namespace orvanta

@@ -7,9 +7,7 @@ namespace orvanta {
 // Tiger as first published: pad byte 0x01, a single 64-bit bit count, 64-bit words
 // stored least significant byte first.
 struct TTigerFraming : TFraming<64, TByteOrder::LittleEndian, 0x01, TBitCount64, std::uint64_t, 3> {
-    static void Transform(std::uint64_t* State, const std::uint8_t* Block) noexcept;
-    static void CompressBlocks(
-        std::uint64_t* State, std::uint8_t* Block, const std::uint8_t* Input, std::size_t Count) noexcept;
+    static const TBlockPath<std::uint64_t>& Path() noexcept;
 };
 
 // Tiger (1996), three passes, 192-bit digest a, b, c.

@@ -167,7 +167,7 @@ void ExpectLengthFieldHoldsTheWholeCount(TUint128 Count)
     for (std::size_t I = 0; I < kLengthBytes; ++I)
         Last[kBlock - 1 - I] = static_cast<std::uint8_t>(Count >> (8 * I));
     auto State = T::kInitialState;
-    TTraits::Transform(State.data(), Last.data());
+    TTraits::Path().Block(State.data(), Last.data());
     std::uint8_t Expected[kDigestBytes];
     for (std::size_t I = 0; I < kDigestBytes; ++I) {
         const std::size_t ByteOfWord = I % sizeof(TWord);

@@ -17,6 +17,6 @@ for path in native portable; do
     mkdir -p "$corpus"
     echo "== $path path, $seconds s =="
     if [ "$path" = portable ]; then export ORVANTA_CPU=portable; else unset ORVANTA_CPU; fi
-    build/fuzz/fuzz/orvanta_engines_fuzz -max_total_time="$seconds" -max_len=8192 -print_final_stats=1 \
+    build/fuzz/fuzz/orvanta_engines_fuzz -max_total_time="$seconds" -max_len=8192 -print_final_stats=1 -artifact_prefix=build/fuzz/ \
         "$corpus" 2>&1 | grep -E 'stat::number_of_executed_units|ERROR|differs|Done' || true
 done

@@ -161,7 +161,7 @@ void PortableBlock(std::uint64_t* State, const std::uint8_t* Block) noexcept
 // Chosen at the first block and kept for the life of the process.
 const TBlockPath<std::uint64_t>& TSha512Framing::Path() noexcept
 {
-    static const TBlockPath<std::uint64_t> kPath = x86::Sha512VectorBuilt() && CpuFeatures().Avx512Vl
+    static const TBlockPath<std::uint64_t> kPath = x86::Sha512VectorBuilt() && CpuFeatures().Bmi2 && CpuFeatures().Avx512Vl
         ? TBlockPath<std::uint64_t>{x86::Sha512BlockAvx512, x86::Sha512BlocksAvx512}
         : PortablePath<kBlockSize, std::uint64_t, PortableBlock>();
     return kPath;

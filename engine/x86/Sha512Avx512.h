@@ -5,9 +5,10 @@
 
 namespace orvanta::x86 {
 
-// One block of SHA-512 whose message schedule runs two words at a time in vector
-// registers (AVX-512VL rotates), beside the scalar rounds. Call it only when
-// Sha512VectorBuilt() and CpuFeatures().Avx512Vl are both true: elsewhere it does nothing.
+// SHA-512 blocks in hand-scheduled x86-64 assembly: BMI2 rotates for the steps, the
+// message schedule two words at a time in AVX-512VL registers beside them. Call them
+// only when Sha512VectorBuilt() and CpuFeatures() has both Bmi2 and Avx512Vl: elsewhere
+// they do nothing.
 bool Sha512VectorBuilt() noexcept;
 void Sha512BlockAvx512(std::uint64_t* State, const std::uint8_t* Block) noexcept;
 // Count whole blocks of Input, each copied through Block and Block zeroed after each.

@@ -15,20 +15,29 @@ const auto& T4 = kTigerSboxes[3];
 
 inline std::size_t Byte(std::uint64_t W, int N) noexcept { return static_cast<std::uint8_t>(W >> (8 * N)); }
 
+// Keeps the compiler from re-chaining a balanced sum of lookups into a serial one.
+[[gnu::always_inline]] inline std::uint64_t Settled(std::uint64_t V) noexcept
+{
+    __asm__("" : "+r"(V));
+    return V;
+}
+
 // One round: the message word enters c; the even bytes of c index the S-boxes for a,
-// the odd bytes for b.
+// the odd bytes for b. The new a is the next round's c, so its four lookups are joined
+// as two pairs: the round's chain is then the xor, a byte, a load, two xors and the
+// subtraction.
 template <std::uint64_t Mul>
-inline void Round(std::uint64_t& A, std::uint64_t& B, std::uint64_t& C, std::uint64_t X) noexcept
+[[gnu::always_inline]] inline void Round(std::uint64_t& A, std::uint64_t& B, std::uint64_t& C, std::uint64_t X) noexcept
 {
     C ^= X;
-    A -= T1[Byte(C, 0)] ^ T2[Byte(C, 2)] ^ T3[Byte(C, 4)] ^ T4[Byte(C, 6)];
+    A -= Settled(T1[Byte(C, 0)] ^ T2[Byte(C, 2)]) ^ Settled(T3[Byte(C, 4)] ^ T4[Byte(C, 6)]);
     B += T4[Byte(C, 1)] ^ T3[Byte(C, 3)] ^ T2[Byte(C, 5)] ^ T1[Byte(C, 7)];
     B *= Mul;
 }
 
 // Eight rounds, the roles of the three words turning one place each round.
 template <std::uint64_t Mul>
-inline void Pass(std::uint64_t& A, std::uint64_t& B, std::uint64_t& C, const std::uint64_t* X) noexcept
+[[gnu::always_inline]] inline void Pass(std::uint64_t& A, std::uint64_t& B, std::uint64_t& C, const std::uint64_t* X) noexcept
 {
     Round<Mul>(A, B, C, X[0]);
     Round<Mul>(B, C, A, X[1]);
@@ -40,7 +49,7 @@ inline void Pass(std::uint64_t& A, std::uint64_t& B, std::uint64_t& C, const std
     Round<Mul>(B, C, A, X[7]);
 }
 
-inline void KeySchedule(std::uint64_t* X) noexcept
+[[gnu::always_inline]] inline void KeySchedule(std::uint64_t* X) noexcept
 {
     X[0] -= X[7] ^ 0xA5A5A5A5A5A5A5A5;
     X[1] ^= X[0];

@@ -6,7 +6,8 @@
 namespace orvanta::x86 {
 
 // SHA-512 blocks in hand-scheduled x86-64 assembly: BMI2 rotates for the steps, the
-// message schedule two words at a time in AVX-512VL registers beside them. Call them
+// message schedule in AVX-512VL registers beside them, for two blocks at once where a
+// run has two. Call them
 // only when Sha512VectorBuilt() and CpuFeatures() has both Bmi2 and Avx512Vl: elsewhere
 // they do nothing.
 bool Sha512VectorBuilt() noexcept;

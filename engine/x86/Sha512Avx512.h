@@ -7,9 +7,8 @@ namespace orvanta::x86 {
 
 // SHA-512 blocks in hand-scheduled x86-64 assembly: BMI2 rotates for the steps, the
 // message schedule in AVX-512VL registers beside them, for two blocks at once where a
-// run has two. Call them
-// only when Sha512VectorBuilt() and CpuFeatures() has both Bmi2 and Avx512Vl: elsewhere
-// they do nothing.
+// run has two. Call them only when Sha512VectorBuilt() and CpuFeatures() has both Bmi2
+// and Avx512Vl: elsewhere they do nothing.
 bool Sha512VectorBuilt() noexcept;
 void Sha512BlockAvx512(std::uint64_t* State, const std::uint8_t* Block) noexcept;
 // Count whole blocks of Input, each copied through Block and Block zeroed after each.

@@ -149,29 +149,22 @@
 .endif
 .endm
 
-// Eight steps from t, the working words' registers turning once round. With w given,
-// each two steps are followed by the pair of schedule words sixteen steps on.
-.macro EIGHT_STEPS t, w
-        STEP    r8, r9, r10, r11, r12, r13, r14, r15, %(\t)
-        STEP    r15, r8, r9, r10, r11, r12, r13, r14, %(\t + 1)
+// Steps t and t + 1, the working words' registers turning one place a step. With w
+// given, they are followed by the pair of schedule words sixteen steps on.
+.macro TWO_STEPS a, b, c, d, e, f, g, h, t, w
+        STEP    \a, \b, \c, \d, \e, \f, \g, \h, %(\t)
+        STEP    \h, \a, \b, \c, \d, \e, \f, \g, %(\t + 1)
 .ifnb \w
         SCHEDULE \w, %((\t) / 2 + 8)
 .endif
-        STEP    r14, r15, r8, r9, r10, r11, r12, r13, %(\t + 2)
-        STEP    r13, r14, r15, r8, r9, r10, r11, r12, %(\t + 3)
-.ifnb \w
-        SCHEDULE \w, %((\t) / 2 + 9)
-.endif
-        STEP    r12, r13, r14, r15, r8, r9, r10, r11, %(\t + 4)
-        STEP    r11, r12, r13, r14, r15, r8, r9, r10, %(\t + 5)
-.ifnb \w
-        SCHEDULE \w, %((\t) / 2 + 10)
-.endif
-        STEP    r10, r11, r12, r13, r14, r15, r8, r9, %(\t + 6)
-        STEP    r9, r10, r11, r12, r13, r14, r15, r8, %(\t + 7)
-.ifnb \w
-        SCHEDULE \w, %((\t) / 2 + 11)
-.endif
+.endm
+
+// Eight steps from t: the registers are back in their places after them.
+.macro EIGHT_STEPS t, w
+        TWO_STEPS r8, r9, r10, r11, r12, r13, r14, r15, %(\t), \w
+        TWO_STEPS r14, r15, r8, r9, r10, r11, r12, r13, %(\t + 2), \w
+        TWO_STEPS r12, r13, r14, r15, r8, r9, r10, r11, %(\t + 4), \w
+        TWO_STEPS r10, r11, r12, r13, r14, r15, r8, r9, %(\t + 6), \w
 .endm
 
 // Steps 0 to 63 in four turns of sixteen, scheduling words 16 to 79 as they go; rdx at

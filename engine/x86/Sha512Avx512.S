@@ -206,16 +206,32 @@
         and     rdi, r10
 .endm
 
+// With the blocks read: Block zeroed, Input and Count past them, and their steps begun.
+.macro BEGIN_STEPS blocks, w, label
+        ZERO_BLOCK
+        add     rdx, 128 * \blocks
+        mov     QWORD PTR [rsp + ARG_INPUT], rdx
+        sub     QWORD PTR [rsp + ARG_COUNT], \blocks
+        mov     QWORD PTR [rsp + PAIRED], \blocks - 1
+        CARRIED_TERMS
+        SCHEDULED_STEPS \w, \label
+.endm
+
+// op between each working word's register and its state word at ptr.
+.macro WITH_STATE op, ptr
+        \op     r8, QWORD PTR [\ptr]
+        \op     r9, QWORD PTR [\ptr + 8]
+        \op     r10, QWORD PTR [\ptr + 16]
+        \op     r11, QWORD PTR [\ptr + 24]
+        \op     r12, QWORD PTR [\ptr + 32]
+        \op     r13, QWORD PTR [\ptr + 40]
+        \op     r14, QWORD PTR [\ptr + 48]
+        \op     r15, QWORD PTR [\ptr + 56]
+.endm
+
 .macro STATE_ADD
         mov     rax, QWORD PTR [rsp + ARG_STATE]
-        add     r8, QWORD PTR [rax]
-        add     r9, QWORD PTR [rax + 8]
-        add     r10, QWORD PTR [rax + 16]
-        add     r11, QWORD PTR [rax + 24]
-        add     r12, QWORD PTR [rax + 32]
-        add     r13, QWORD PTR [rax + 40]
-        add     r14, QWORD PTR [rax + 48]
-        add     r15, QWORD PTR [rax + 56]
+        WITH_STATE add, rax
         mov     QWORD PTR [rax], r8
         mov     QWORD PTR [rax + 8], r9
         mov     QWORD PTR [rax + 16], r10
@@ -264,14 +280,7 @@ orvanta_sha512_blocks_avx512:
         mov     QWORD PTR [rsp + ARG_INPUT], rdx
         mov     QWORD PTR [rsp + ARG_COUNT], rcx
         vbroadcasti128 ymm13, XMMWORD PTR [rip + .LBYTESWAP]
-        mov     r8, QWORD PTR [rdi]
-        mov     r9, QWORD PTR [rdi + 8]
-        mov     r10, QWORD PTR [rdi + 16]
-        mov     r11, QWORD PTR [rdi + 24]
-        mov     r12, QWORD PTR [rdi + 32]
-        mov     r13, QWORD PTR [rdi + 40]
-        mov     r14, QWORD PTR [rdi + 48]
-        mov     r15, QWORD PTR [rdi + 56]
+        WITH_STATE mov, rdi
 
 .Lnext:
         mov     rax, QWORD PTR [rsp + ARG_COUNT]
@@ -294,13 +303,7 @@ orvanta_sha512_blocks_avx512:
         vmovdqa    XMMWORD PTR [rsp + WK1 + 16 * \n], xmm9
         vextracti128 XMMWORD PTR [rsp + WK2 + 16 * \n], ymm9, 1
 .endr
-        ZERO_BLOCK
-        add     rdx, 256
-        mov     QWORD PTR [rsp + ARG_INPUT], rdx
-        sub     QWORD PTR [rsp + ARG_COUNT], 2
-        mov     QWORD PTR [rsp + PAIRED], 1
-        CARRIED_TERMS
-        SCHEDULED_STEPS y, .Lscheduled_two
+        BEGIN_STEPS 2, y, .Lscheduled_two
         jmp     .Lunscheduled_start
 
 .Lone_or_none:
@@ -315,13 +318,7 @@ orvanta_sha512_blocks_avx512:
         vpaddq     xmm9, xmm\n, XMMWORD PTR [rip + .LK512 + 32 * \n]
         vmovdqa    XMMWORD PTR [rsp + WK1 + 16 * \n], xmm9
 .endr
-        ZERO_BLOCK
-        add     rdx, 128
-        mov     QWORD PTR [rsp + ARG_INPUT], rdx
-        sub     QWORD PTR [rsp + ARG_COUNT], 1
-        mov     QWORD PTR [rsp + PAIRED], 0
-        CARRIED_TERMS
-        SCHEDULED_STEPS x, .Lscheduled_one
+        BEGIN_STEPS 1, x, .Lscheduled_one
 
 .Lunscheduled_start:
         // Steps 64 to 79 of the first block; after a pair, all eighty of the second.

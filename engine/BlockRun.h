@@ -4,20 +4,29 @@
 #include <cstdint>
 #include <cstring>
 
+#include "../platform/SecureZero.h"
+
 namespace orvanta {
 
 // The loop behind a framing's CompressBlocks: each whole block of Input passes through
 // Block, is compressed there, and Block is zeroed again, exactly as one Compress per
-// block would do. BlockFunction is inlined where the caller allows it.
-template <std::size_t BlockSize, class TWord, class TBlockFunction>
+// block would do. BlockFunction is inlined where the caller allows it. The chaining
+// value is kept in a local copy for the run: Block may alias State as far as the
+// compiler knows, so each block's stores to Block would otherwise send the state
+// through memory, on the steps' dependency chain.
+template <std::size_t BlockSize, std::size_t StateWords, class TWord, class TBlockFunction>
 [[gnu::always_inline]] inline void CompressThroughBlock(TWord* State, std::uint8_t* Block,
     const std::uint8_t* Input, std::size_t Count, TBlockFunction BlockFunction) noexcept
 {
+    TWord Chain[StateWords];
+    std::memcpy(Chain, State, sizeof Chain);
     for (; Count > 0; --Count, Input += BlockSize) {
         std::memcpy(Block, Input, BlockSize);
-        BlockFunction(State, Block);
+        BlockFunction(Chain, Block);
         std::memset(Block, 0, BlockSize);
     }
+    std::memcpy(State, Chain, sizeof Chain);
+    SecureZeroObject(Chain);
 }
 
 // One code path of an engine: its block function and its run-of-blocks function.
@@ -29,11 +38,12 @@ struct TBlockPath {
 
 // The portable path of an engine: its plain C++ block function, and runs of blocks
 // through Block with that function inlined into the loop.
-template <std::size_t BlockSize, class TWord, void (*BlockFunction)(TWord*, const std::uint8_t*) noexcept>
+template <std::size_t BlockSize, std::size_t StateWords, class TWord,
+    void (*BlockFunction)(TWord*, const std::uint8_t*) noexcept>
 constexpr TBlockPath<TWord> PortablePath() noexcept
 {
     return {BlockFunction, [](TWord* State, std::uint8_t* Block, const std::uint8_t* Input, std::size_t Count) noexcept {
-                CompressThroughBlock<BlockSize>(State, Block, Input, Count, BlockFunction);
+                CompressThroughBlock<BlockSize, StateWords>(State, Block, Input, Count, BlockFunction);
             }};
 }
 

@@ -94,7 +94,8 @@ namespace {
 
 const TBlockPath<std::uint32_t>& TMd4Framing::Path() noexcept
 {
-    static constexpr TBlockPath<std::uint32_t> kPath = PortablePath<kBlockSize, std::uint32_t, BlockBody>();
+    static constexpr TBlockPath<std::uint32_t> kPath =
+        PortablePath<kBlockSize, kStateWords, std::uint32_t, BlockBody>();
     return kPath;
 }
 

@@ -222,7 +222,8 @@ namespace {
 
 const TBlockPath<std::uint32_t>& TRipemd160Framing::Path() noexcept
 {
-    static constexpr TBlockPath<std::uint32_t> kPath = PortablePath<kBlockSize, std::uint32_t, BlockBody>();
+    static constexpr TBlockPath<std::uint32_t> kPath =
+        PortablePath<kBlockSize, kStateWords, std::uint32_t, BlockBody>();
     return kPath;
 }
 

@@ -145,7 +145,7 @@ const TBlockPath<std::uint32_t>& TSha1Framing::Path() noexcept
 {
     static const TBlockPath<std::uint32_t> kPath = x86::ShaNiBuilt() && CpuFeatures().ShaNi
         ? TBlockPath<std::uint32_t>{x86::Sha1BlockShaNi, x86::Sha1BlocksShaNi}
-        : PortablePath<kBlockSize, std::uint32_t, PortableBlock>();
+        : PortablePath<kBlockSize, kStateWords, std::uint32_t, PortableBlock>();
     return kPath;
 }
 

@@ -149,7 +149,7 @@ const TBlockPath<std::uint32_t>& TSha256Framing::Path() noexcept
 {
     static const TBlockPath<std::uint32_t> kPath = x86::ShaNiBuilt() && CpuFeatures().ShaNi
         ? TBlockPath<std::uint32_t>{x86::Sha256BlockShaNi, x86::Sha256BlocksShaNi}
-        : PortablePath<kBlockSize, std::uint32_t, PortableBlock>();
+        : PortablePath<kBlockSize, kStateWords, std::uint32_t, PortableBlock>();
     return kPath;
 }
 

@@ -163,7 +163,7 @@ const TBlockPath<std::uint64_t>& TSha512Framing::Path() noexcept
 {
     static const TBlockPath<std::uint64_t> kPath = x86::Sha512VectorBuilt() && CpuFeatures().Bmi2 && CpuFeatures().Avx512Vl
         ? TBlockPath<std::uint64_t>{x86::Sha512BlockAvx512, x86::Sha512BlocksAvx512}
-        : PortablePath<kBlockSize, std::uint64_t, PortableBlock>();
+        : PortablePath<kBlockSize, kStateWords, std::uint64_t, PortableBlock>();
     return kPath;
 }
 

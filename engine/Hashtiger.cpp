@@ -98,7 +98,8 @@ namespace {
 
 const TBlockPath<std::uint64_t>& TTigerFraming::Path() noexcept
 {
-    static constexpr TBlockPath<std::uint64_t> kPath = PortablePath<kBlockSize, std::uint64_t, BlockBody>();
+    static constexpr TBlockPath<std::uint64_t> kPath =
+        PortablePath<kBlockSize, kStateWords, std::uint64_t, BlockBody>();
     return kPath;
 }
 

@@ -1,0 +1,46 @@
+cmake_minimum_required(VERSION 3.25)
+
+# Installs the build once into a scratch prefix and checks that everything lands where
+# users and desktops look: the program with its desktop entry and icons, and
+# orvanta-sum with its man page. Run with -DBUILD_DIR= -DSTAGE= and the build's
+# GNUInstallDirs values -DBINDIR= -DDATADIR= -DMANDIR= (relative to the prefix).
+file(REMOVE_RECURSE "${STAGE}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${STAGE}"
+    RESULT_VARIABLE Result OUTPUT_QUIET)
+if(NOT Result EQUAL 0)
+    message(FATAL_ERROR "cmake --install failed: ${Result}")
+endif()
+
+set(Expected
+    "${BINDIR}/orvanta"
+    "${DATADIR}/applications/orvanta.desktop"
+    "${DATADIR}/icons/hicolor/16x16/apps/orvanta.png"
+    "${DATADIR}/icons/hicolor/32x32/apps/orvanta.png"
+    "${DATADIR}/icons/hicolor/128x128/apps/orvanta.png"
+    "${BINDIR}/orvanta-sum"
+    "${MANDIR}/man1/orvanta-sum.1")
+foreach(Path IN LISTS Expected)
+    if(NOT EXISTS "${STAGE}/${Path}")
+        message(FATAL_ERROR "not installed: ${Path}")
+    endif()
+endforeach()
+execute_process(COMMAND test -x "${STAGE}/${BINDIR}/orvanta" RESULT_VARIABLE NotExecutable)
+if(NOT NotExecutable EQUAL 0)
+    message(FATAL_ERROR "the installed program is not executable")
+endif()
+
+# The entry starts the installed program by name and names the installed icon.
+file(STRINGS "${STAGE}/${DATADIR}/applications/orvanta.desktop" Entry)
+foreach(Line "[Desktop Entry]" "Type=Application" "Name=Orvanta" "Exec=orvanta" "Icon=orvanta")
+    if(NOT Line IN_LIST Entry)
+        message(FATAL_ERROR "orvanta.desktop lacks the line ${Line}")
+    endif()
+endforeach()
+
+# The installed orvanta-sum runs.
+execute_process(COMMAND "${STAGE}/${BINDIR}/orvanta-sum" --version
+    RESULT_VARIABLE Result OUTPUT_VARIABLE Version)
+if(NOT Result EQUAL 0 OR NOT Version MATCHES "^orvanta-sum \\(Orvanta\\) ")
+    message(FATAL_ERROR "installed orvanta-sum does not run: ${Result} ${Version}")
+endif()
+file(REMOVE_RECURSE "${STAGE}")

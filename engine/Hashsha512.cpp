@@ -151,11 +151,6 @@ namespace {
     SecureZeroObject(W);
 }
 
-void PortableBlock(std::uint64_t* State, const std::uint8_t* Block) noexcept
-{
-    BlockBody(State, Block);
-}
-
 } // namespace
 
 // Chosen at the first block and kept for the life of the process.
@@ -163,7 +158,7 @@ const TBlockPath<std::uint64_t>& TSha512Framing::Path() noexcept
 {
     static const TBlockPath<std::uint64_t> kPath = x86::Sha512VectorBuilt() && CpuFeatures().Bmi2 && CpuFeatures().Avx512Vl
         ? TBlockPath<std::uint64_t>{x86::Sha512BlockAvx512, x86::Sha512BlocksAvx512}
-        : PortablePath<kBlockSize, kStateWords, std::uint64_t, PortableBlock>();
+        : PortablePath<kBlockSize, kStateWords, std::uint64_t, BlockBody>();
     return kPath;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/HexText.h"
 
 #include <cstdint>
+#include <sys/mman.h>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -15,6 +16,27 @@
 namespace orvanta {
 
 __extension__ typedef unsigned __int128 TUint128;
+
+// 2^29 zero bytes, that is 2^32 bits: one Update of them carries the bit count out of a
+// 32-bit word. Mapped, not allocated, so the pages cost nothing until read; unmapped
+// when the object goes, whichever way the test leaves.
+class TZeroPages {
+public:
+    static constexpr std::uint32_t kSize = 1u << 29;
+    TZeroPages() : Pages(::mmap(nullptr, kSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)) {}
+    ~TZeroPages()
+    {
+        if (Mapped())
+            ::munmap(Pages, kSize);
+    }
+    TZeroPages(const TZeroPages&) = delete;
+    TZeroPages& operator=(const TZeroPages&) = delete;
+    bool Mapped() const { return Pages != MAP_FAILED; }
+    const void* Data() const { return Pages; }
+
+private:
+    void* Pages;
+};
 
 // Reads and sets the framing fields of any engine built on TBlockHash.
 struct TEngineProbe {

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
-#include <sys/mman.h>
 #include <vector>
 
 namespace orvanta {
@@ -249,23 +248,22 @@ TYPED_TEST(EngineContract, DestroyingAStartedEngineWipesItsMemory)
 TYPED_TEST(EngineContract, BitCountCarriesOutOfItsLowWord)
 {
     // One Update of 2^29 bytes is 2^32 bits: more than a 32-bit word can hold.
-    constexpr std::uint32_t kBig = 1u << 29;
-    void* Zeros = ::mmap(nullptr, kBig, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(Zeros, MAP_FAILED);
+    const TZeroPages Zeros;
+    ASSERT_TRUE(Zeros.Mapped());
+    constexpr std::uint32_t kBig = TZeroPages::kSize;
     TypeParam One;
     One.Init();
-    One.Update(Zeros, kBig);
+    One.Update(Zeros.Data(), kBig);
     EXPECT_EQ(TEngineProbe::BitCount(One), TUint128{1} << 32);
 
     TypeParam Pieces;
     Pieces.Init();
     for (std::uint32_t Done = 0; Done < kBig; Done += 8192)
-        Pieces.Update(Zeros, 8192);
+        Pieces.Update(Zeros.Data(), 8192);
     std::uint8_t A[TestFixture::kDigestBytes], B[TestFixture::kDigestBytes];
     One.Final(A);
     Pieces.Final(B);
     EXPECT_EQ(BytesToHex(A, sizeof A), BytesToHex(B, sizeof B));
-    ::munmap(Zeros, kBig);
 
     // Near the top of the low word: one more byte carries exactly one into the high
     // part; at the very top the whole count wraps to zero.

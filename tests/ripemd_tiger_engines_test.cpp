@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
 
 #include <vector>
 
@@ -82,13 +81,11 @@ const bool kTiger = RegisterEngineFacts({&ClassOf<THash_tiger>(), 18, "Tiger", 1
 TEST(Ripemd160, LengthFieldCarriesTheHighCountWord)
 {
     // 2^29 bytes are 2^32 bits: the length field's low word is 0 and its high word 1.
-    constexpr std::uint32_t kBig = 1u << 29;
-    void* Zeros = ::mmap(nullptr, kBig, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(Zeros, MAP_FAILED);
+    const TZeroPages Zeros;
+    ASSERT_TRUE(Zeros.Mapped());
     THash_ripemd160 E;
     E.Init();
-    E.Update(Zeros, kBig);
-    ::munmap(Zeros, kBig);
+    E.Update(Zeros.Data(), TZeroPages::kSize);
     std::uint8_t Digest[20];
     E.Final(Digest);
     EXPECT_EQ(BytesToHex(Digest, sizeof Digest), "A9D34A6E516F2AA5723F5C3B829180DCE1DA3FBB");

@@ -214,28 +214,28 @@ public:
     {
         if (!Initialized)
             throw EHashEngine();
+        if (Size == 0)
+            return;
         this->AddBytes(Size);
         const auto* Input = static_cast<const std::uint8_t*>(Buffer);
-        // Whole blocks while Block is empty go through Block in one run.
-        if (BufferIndex == 0 && Size >= kBlockSize) {
-            const std::size_t Count = Size / kBlockSize;
+        // Top up a partly filled Block first; then every whole block of the rest goes
+        // through Block in one run, however the caller's pieces fall on block edges.
+        if (BufferIndex > 0) {
+            const std::uint32_t Take = std::min(Size, static_cast<std::uint32_t>(kBlockSize) - BufferIndex);
+            std::memcpy(Block.data() + BufferIndex, Input, Take);
+            BufferIndex += Take;
+            if (BufferIndex < kBlockSize)
+                return;
+            Input += Take;
+            Size -= Take;
+            Compress();
+        }
+        if (const std::size_t Count = Size / kBlockSize; Count > 0) {
             CompressBlocks(Input, Count);
             Input += Count * kBlockSize;
-            Size -= static_cast<std::uint32_t>(Count * kBlockSize);
         }
-        while (Size > 0) {
-            const std::uint32_t Free = static_cast<std::uint32_t>(kBlockSize) - BufferIndex;
-            if (Free <= Size) {
-                std::memcpy(Block.data() + BufferIndex, Input, Free);
-                Input += Free;
-                Size -= Free;
-                Compress();
-            } else {
-                std::memcpy(Block.data() + BufferIndex, Input, Size);
-                BufferIndex += Size;
-                Size = 0;
-            }
-        }
+        BufferIndex = static_cast<std::uint32_t>(Size % kBlockSize);
+        std::memcpy(Block.data(), Input, BufferIndex);
     }
 
 protected:

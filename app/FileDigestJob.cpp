@@ -1,43 +1,62 @@
 #include "FileDigestJob.h"
 
-#include "../engine/Hashmd4.h"
-#include "../engine/Hashmd5.h"
-#include "../engine/Hashripemd128.h"
-#include "../engine/Hashripemd160.h"
-#include "../engine/Hashsha1.h"
-#include "../engine/Hashsha256.h"
-#include "../engine/Hashsha512.h"
-#include "../engine/Hashtiger.h"
-#include "../platform/HexText.h"
-#include "../platform/SecureZero.h"
+#include "../engine/DigestText.h"
+#include "../engine/Registry.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <iterator>
 #include <optional>
-#include <vector>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
 
 namespace orvanta {
 
 namespace {
 
+// The list's item texts are the window's own; each names the engine it runs by the
+// registry's short name, in the list's order.
+constexpr struct {
+    std::string_view ItemText;
+    std::string_view Engine;
+} kItems[] = {
+    {"MD4", "md4"},
+    {"MD5", "md5"},
+    {"SHA-1", "sha1"},
+    {"SHA-2 (256)", "sha256"},
+    {"SHA-2 (384)", "sha384"},
+    {"SHA-2 (512)", "sha512"},
+    {"RIPEMD-128", "ripemd128"},
+    {"RIPEMD-160", "ripemd160"},
+    {"TIGER", "tiger"},
+};
+
+constexpr bool EveryItemNamesAnEngine()
+{
+    for (const auto& Item : kItems)
+        if (!IsEngineName(Item.Engine))
+            return false;
+    return true;
+}
+static_assert(EveryItemNamesAnEngine() && std::size(kItems) == kEngines.size(),
+    "the algorithm list offers every engine of the registry, each by its short name");
+
 // Built on first use, not as a namespace-scope object: the class references are made at
-// run time, and callers in other files (the benchmark's registration) ask for the rows
-// while static objects are still being constructed.
+// run time, and callers in other files may ask for the rows while static objects are
+// still being constructed.
 const auto& Choices()
 {
-    static const std::array kChoices{
-        TAlgorithmChoice{"MD4", &ClassOf<THash_md4>(), 16},
-        TAlgorithmChoice{"MD5", &ClassOf<THash_md5>(), 16},
-        TAlgorithmChoice{"SHA-1", &ClassOf<THash_sha1>(), 20},
-        TAlgorithmChoice{"SHA-2 (256)", &ClassOf<THash_sha256>(), 32},
-        TAlgorithmChoice{"SHA-2 (384)", &ClassOf<THash_sha384>(), 48},
-        TAlgorithmChoice{"SHA-2 (512)", &ClassOf<THash_sha512>(), 64},
-        TAlgorithmChoice{"RIPEMD-128", &ClassOf<THash_ripemd128>(), 16},
-        TAlgorithmChoice{"RIPEMD-160", &ClassOf<THash_ripemd160>(), 20},
-        TAlgorithmChoice{"TIGER", &ClassOf<THash_tiger>(), 24},
-    };
+    static const auto kChoices = [] {
+        std::array<TAlgorithmChoice, std::size(kItems)> Rows{};
+        for (std::size_t I = 0; I < Rows.size(); ++I) {
+            const TEngineEntry& Entry = EngineNamed(kItems[I].Engine);
+            Rows[I] = {kItems[I].ItemText, &Entry.Class(), Entry.DigestBytes};
+        }
+        return Rows;
+    }();
     return kChoices;
 }
 
@@ -82,6 +101,9 @@ const TAlgorithmChoice* AlgorithmChoiceAt(int ItemIndex)
 TFileDigestResult DigestStream(
     const THashEngineClass& EngineClass, std::size_t DigestBytes, TStream& Stream, TComponent* Owner)
 {
+    // A row whose length disagrees with its engine is a fault of the table, not of the file.
+    if (EngineClass.ClassHashSize() != static_cast<std::int32_t>(8 * DigestBytes))
+        throw std::logic_error("digest length does not match the engine class");
     TCountingStream Counted(Stream);
     const std::int64_t Announced = Counted.Size();
     const std::uint64_t Size = Announced > 0 ? static_cast<std::uint64_t>(Announced) : 0;
@@ -97,17 +119,10 @@ TFileDigestResult DigestStream(
         Engine->UpdateFromStream(Counted, Piece);
         Left -= Piece;
     }
-    std::vector<std::uint8_t> Digest(DigestBytes);
-    Engine->Final(Digest.data());
-
-    TFileDigestResult Result;
-    if (Counted.Delivered() != Size) {
-        Result.Status = TFileDigestStatus::ReadFailed;
-    } else {
-        Result.DigestText = BytesToHex(Digest.data(), Digest.size());
-    }
-    SecureZero(Digest.data(), Digest.size());
-    return Result;
+    std::string Text = FinishToHex(*Engine);
+    if (Counted.Delivered() != Size)
+        return {TFileDigestStatus::ReadFailed, {}};
+    return {TFileDigestStatus::Ok, std::move(Text)};
 }
 
 TFileDigestResult ComputeFileDigestText(

@@ -6,14 +6,7 @@
 #include "ScreenCursor.h"
 #include "Unit2.h"
 
-#include "../engine/Hashmd4.h"
-#include "../engine/Hashmd5.h"
-#include "../engine/Hashripemd128.h"
-#include "../engine/Hashripemd160.h"
-#include "../engine/Hashsha1.h"
-#include "../engine/Hashsha256.h"
-#include "../engine/Hashsha512.h"
-#include "../engine/Hashtiger.h"
+#include "../engine/Registry.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -31,40 +24,47 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 TForm1* Form1 = nullptr;
 
 namespace {
 
-using orvanta::ClassOf;
 using orvanta::THashEngine;
 using orvanta::THashEngineClass;
 
 constexpr int kClientWidth = 404;
 constexpr int kClientHeight = 134;
 
-// The engine components of the layout, in layout order, with the values the layout
-// stores for them (equal to their classes' own; the setters drop them).
+// The engine components of the layout, in layout order, each with the registry's short
+// name of its engine. The layout stores each one's Id, Algorithm and HashSize, equal to
+// its class's own (the setters drop them); they are read from the registry.
 struct TLayoutEngine {
     THashEngine* TForm1::*Field;
     const char* Name;
-    const THashEngineClass& (*Class)();
-    std::int32_t Id;
-    const char* Algorithm;
-    std::int32_t HashSize;
+    std::string_view Engine;
 };
 
-const TLayoutEngine kLayoutEngines[] = {
-    {&TForm1::Hash_md41, "Hash_md41", &ClassOf<orvanta::THash_md4>, 17, "MD4", 128},
-    {&TForm1::Hash_md51, "Hash_md51", &ClassOf<orvanta::THash_md5>, 16, "MD5", 128},
-    {&TForm1::Hash_ripemd1281, "Hash_ripemd1281", &ClassOf<orvanta::THash_ripemd128>, 27, "RipeMD-128", 128},
-    {&TForm1::Hash_ripemd1601, "Hash_ripemd1601", &ClassOf<orvanta::THash_ripemd160>, 10, "RipeMD-160", 160},
-    {&TForm1::Hash_sha11, "Hash_sha11", &ClassOf<orvanta::THash_sha1>, 2, "SHA1", 160},
-    {&TForm1::Hash_sha2561, "Hash_sha2561", &ClassOf<orvanta::THash_sha256>, 28, "SHA256", 256},
-    {&TForm1::Hash_sha3841, "Hash_sha3841", &ClassOf<orvanta::THash_sha384>, 29, "SHA384", 384},
-    {&TForm1::Hash_sha5121, "Hash_sha5121", &ClassOf<orvanta::THash_sha512>, 30, "SHA512", 512},
-    {&TForm1::Hash_tiger1, "Hash_tiger1", &ClassOf<orvanta::THash_tiger>, 18, "Tiger", 192},
+constexpr TLayoutEngine kLayoutEngines[] = {
+    {&TForm1::Hash_md41, "Hash_md41", "md4"},
+    {&TForm1::Hash_md51, "Hash_md51", "md5"},
+    {&TForm1::Hash_ripemd1281, "Hash_ripemd1281", "ripemd128"},
+    {&TForm1::Hash_ripemd1601, "Hash_ripemd1601", "ripemd160"},
+    {&TForm1::Hash_sha11, "Hash_sha11", "sha1"},
+    {&TForm1::Hash_sha2561, "Hash_sha2561", "sha256"},
+    {&TForm1::Hash_sha3841, "Hash_sha3841", "sha384"},
+    {&TForm1::Hash_sha5121, "Hash_sha5121", "sha512"},
+    {&TForm1::Hash_tiger1, "Hash_tiger1", "tiger"},
 };
+
+constexpr bool EveryLayoutEngineIsRegistered()
+{
+    for (const TLayoutEngine& Entry : kLayoutEngines)
+        if (!orvanta::IsEngineName(Entry.Engine))
+            return false;
+    return true;
+}
+static_assert(EveryLayoutEngineIsRegistered());
 
 QFont ArialFont(int PixelSize, bool Bold = false)
 {
@@ -155,9 +155,8 @@ TForm1::TForm1(QWidget* Parent)
     ListColours.setColor(QPalette::ButtonText, Qt::black);
     CBoxHash->setPalette(ListColours);
     CBoxHash->setItemDelegate(new QStyledItemDelegate(CBoxHash)); // honours the item height
-    for (const char* Text : {"MD4", "MD5", "SHA-1", "SHA-2 (256)", "SHA-2 (384)", "SHA-2 (512)", "RIPEMD-128",
-             "RIPEMD-160", "TIGER"}) {
-        CBoxHash->addItem(Text);
+    for (const orvanta::TAlgorithmChoice& Row : orvanta::AlgorithmChoices()) {
+        CBoxHash->addItem(QString::fromUtf8(Row.ItemText.data(), static_cast<qsizetype>(Row.ItemText.size())));
         CBoxHash->setItemData(CBoxHash->count() - 1, QSize(0, 15), Qt::SizeHintRole);
     }
     CBoxHash->setCurrentIndex(0);
@@ -188,9 +187,11 @@ TForm1::~TForm1() = default;
 void TForm1::CreateEngineComponents()
 {
     for (const TLayoutEngine& Entry : kLayoutEngines) {
-        THashEngine* Engine = Entry.Class().Create(&FComponents);
-        Engine->LoadProperties({{"Name", std::string(Entry.Name)}, {"Id", Entry.Id},
-            {"Algorithm", std::string(Entry.Algorithm)}, {"HashSize", Entry.HashSize}});
+        const orvanta::TEngineEntry& Registered = orvanta::EngineNamed(Entry.Engine);
+        THashEngine* Engine = Registered.Class().Create(&FComponents);
+        Engine->LoadProperties({{"Name", std::string(Entry.Name)}, {"Id", Registered.Id},
+            {"Algorithm", std::string(Registered.EngineName)},
+            {"HashSize", static_cast<std::int32_t>(8 * Registered.DigestBytes)}});
         this->*Entry.Field = Engine;
     }
 }

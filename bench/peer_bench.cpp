@@ -7,7 +7,7 @@
 //
 // ALGORITHM is an engine name ("SHA256", "RipeMD-160", ...); default: all.
 
-#include "app/FileDigestJob.h"
+#include "engine/Registry.h"
 #include "peers/Peers.h"
 #include "platform/HexText.h"
 
@@ -93,11 +93,11 @@ int main(int argc, char** argv)
         Source[I] = static_cast<std::uint8_t>((I * 2654435761u) >> 13);
 
     std::vector<TContender> All;
-    for (const TAlgorithmChoice& Row : AlgorithmChoices()) {
-        const std::string Name = Row.EngineClass->ClassAlgorithm();
+    for (const TEngineEntry& Entry : Engines()) {
+        const std::string Name(Entry.EngineName);
         if (!Only.empty() && std::find(Only.begin(), Only.end(), Name) == Only.end())
             continue;
-        All.push_back({Name, "Orvanta", Row.EngineClass, {}, {}, {}});
+        All.push_back({Name, "Orvanta", &Entry.Class(), {}, {}, {}});
         for (const peers::TPeer& P : peers::PeersFor(Name))
             All.push_back({Name, P.Library, nullptr, P, {}, {}});
     }

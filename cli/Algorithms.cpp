@@ -1,38 +1,18 @@
 #include "Algorithms.h"
 
-#include "engine/Hashmd4.h"
-#include "engine/Hashmd5.h"
-#include "engine/Hashsha1.h"
-#include "engine/Hashsha256.h"
-#include "engine/Hashsha512.h"
-#include "engine/Hashripemd128.h"
-#include "engine/Hashripemd160.h"
-#include "engine/Hashtiger.h"
+#include "engine/Registry.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 
 namespace orvanta::cli {
 
-std::span<const TCliAlgorithm> Algorithms()
-{
-    // Built on first use, so the engines' class references exist by then.
-    static const std::array kRows{
-        //           name         tag          engine class                   claims  aliases
-        TCliAlgorithm{"md4",       "MD4",       &ClassOf<THash_md4>(),       false, ""},
-        TCliAlgorithm{"md5",       "MD5",       &ClassOf<THash_md5>(),       false, ""},
-        TCliAlgorithm{"sha1",      "SHA1",      &ClassOf<THash_sha1>(),      true,  "sha-1"},
-        TCliAlgorithm{"sha256",    "SHA256",    &ClassOf<THash_sha256>(),    true,  "sha-256"},
-        TCliAlgorithm{"sha384",    "SHA384",    &ClassOf<THash_sha384>(),    true,  "sha-384"},
-        TCliAlgorithm{"sha512",    "SHA512",    &ClassOf<THash_sha512>(),    true,  "sha-512"},
-        TCliAlgorithm{"ripemd128", "RIPEMD128", &ClassOf<THash_ripemd128>(), false, "rmd128"},
-        TCliAlgorithm{"ripemd160", "RIPEMD160", &ClassOf<THash_ripemd160>(), false, "rmd160"},
-        TCliAlgorithm{"tiger",     "TIGER",     &ClassOf<THash_tiger>(),     true,  "tiger192"},
-    };
-    return kRows;
-}
-
 namespace {
+
+// The algorithms whose digest length, read without -a, means them even where another
+// algorithm shares it.
+constexpr std::string_view kLengthClaimants[] = {"sha1", "sha256", "sha384", "sha512", "tiger"};
 
 bool SameIgnoringCase(std::string_view A, std::string_view B)
 {
@@ -59,6 +39,22 @@ bool IsAlias(std::string_view Aliases, std::string_view Name)
 }
 
 } // namespace
+
+std::span<const TCliAlgorithm> Algorithms()
+{
+    // Built on first use, so the engines' class references exist by then.
+    static const auto kRows = [] {
+        std::array<TCliAlgorithm, kEngines.size()> Rows{};
+        for (std::size_t I = 0; I < Rows.size(); ++I) {
+            const TEngineEntry& Entry = kEngines[I];
+            const bool Claims = std::find(std::begin(kLengthClaimants), std::end(kLengthClaimants), Entry.Name)
+                != std::end(kLengthClaimants);
+            Rows[I] = {Entry.Name, Entry.Tag, &Entry.Class(), Claims, Entry.Aliases};
+        }
+        return Rows;
+    }();
+    return kRows;
+}
 
 const TCliAlgorithm* FindAlgorithm(std::string_view Name)
 {

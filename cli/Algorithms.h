@@ -1,7 +1,8 @@
 #pragma once
 
-// The algorithms orvanta-sum offers: one table, and everything else (names accepted by
-// -a, --list, --self-test, which algorithm a check line means) is read from it.
+// The algorithms orvanta-sum offers: the engine registry's rows with what only the
+// command line adds, and everything else (names accepted by -a, --list, --self-test,
+// which algorithm a check line means) is read from them.
 
 #include "engine/HashEngine.h"
 

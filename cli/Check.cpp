@@ -7,8 +7,7 @@
 #include "Names.h"
 #include "Reader.h"
 
-#include "platform/HexText.h"
-#include "platform/SecureZero.h"
+#include "engine/DigestText.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -183,10 +182,7 @@ void TChecker::CheckLine(const std::string& Shown, std::uintmax_t LineNumber, st
         return;
     }
 
-    std::vector<std::uint8_t> Digest(Line.Algorithm->DigestBytes());
-    Engine.Final(Digest.data());
-    std::string Computed = BytesToHex(Digest.data(), Digest.size());
-    SecureZero(Digest.data(), Digest.size());
+    const std::string Computed = FinishToHex(Engine);
     const bool Match = ::strcasecmp(Computed.c_str(), Line.Digest.c_str()) == 0;
     if (Match)
         Counts.AnyMatched = true;

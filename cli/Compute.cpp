@@ -5,29 +5,14 @@
 #include "Names.h"
 #include "Reader.h"
 
-#include "platform/HexText.h"
-#include "platform/SecureZero.h"
+#include "engine/DigestText.h"
 
-#include <cctype>
 #include <memory>
 #include <vector>
 
 namespace orvanta::cli {
 
 namespace {
-
-std::string FinishToHex(THashEngine& Engine, std::size_t DigestBytes, bool Upper)
-{
-    std::vector<std::uint8_t> Digest(DigestBytes);
-    Engine.Final(Digest.data());
-    std::string Hex = BytesToHex(Digest.data(), Digest.size());
-    SecureZero(Digest.data(), Digest.size());
-    if (!Upper) {
-        for (char& C : Hex)
-            C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
-    }
-    return Hex;
-}
 
 std::string DigestLine(
     const TOptions& Options, const TCliAlgorithm& Row, const std::string& Hex, const std::string& Name)
@@ -79,7 +64,7 @@ int ComputeDigests(const TOptions& Options, TProgressLine& Progress)
             continue;
         }
         for (std::size_t I = 0; I < Rows.size(); ++I)
-            Print(DigestLine(Options, *Rows[I], FinishToHex(*Engines[I], Rows[I]->DigestBytes(), Options.Upper), Name));
+            Print(DigestLine(Options, *Rows[I], FinishToHex(*Engines[I], Options.Upper ? THexCase::Upper : THexCase::Lower), Name));
     }
     return AllRead ? 0 : 1;
 }

@@ -2,9 +2,9 @@
 // The first two bytes choose where the message is cut into three Update calls; the
 // rest is the message. Run it with fuzz/run.sh.
 
-#include "app/FileDigestJob.h"
+#include "engine/DigestText.h"
+#include "engine/Registry.h"
 #include "peers/Peers.h"
-#include "platform/HexText.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -23,16 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     const std::size_t Cut1 = Length == 0 ? 0 : (Data[0] * 257u) % (Length + 1);
     const std::size_t Cut2 = Cut1 + (Length - Cut1 == 0 ? 0 : (Data[1] * 263u) % (Length - Cut1 + 1));
 
-    for (const TAlgorithmChoice& Row : AlgorithmChoices()) {
-        const std::string Name = Row.EngineClass->ClassAlgorithm();
-        std::unique_ptr<THashEngine> E(Row.EngineClass->Create(nullptr));
+    for (const TEngineEntry& Entry : Engines()) {
+        const std::string Name(Entry.EngineName);
+        std::unique_ptr<THashEngine> E(Entry.Class().Create(nullptr));
         E->Init();
         E->Update(Message, static_cast<std::uint32_t>(Cut1));
         E->Update(Message + Cut1, static_cast<std::uint32_t>(Cut2 - Cut1));
         E->Update(Message + Cut2, static_cast<std::uint32_t>(Length - Cut2));
-        std::vector<std::uint8_t> Out(Row.DigestBytes);
-        E->Final(Out.data());
-        const std::string Ours = BytesToHex(Out.data(), Out.size());
+        const std::string Ours = FinishToHex(*E);
         for (const peers::TPeer& Peer : peers::PeersFor(Name)) {
             auto D = Peer.Make(Name);
             D->Update(Message, Length);

@@ -2,9 +2,9 @@
 // splits. CTest runs this once as the machine chooses each engine's code path and once
 // with ORVANTA_CPU=portable, so every path is compared.
 
-#include "app/FileDigestJob.h"
+#include "engine/DigestText.h"
+#include "engine/Registry.h"
 #include "peers/Peers.h"
-#include "platform/HexText.h"
 
 #include <gtest/gtest.h>
 
@@ -27,17 +27,15 @@ std::string OursHex(const THashEngineClass& Class, const std::vector<std::uint8_
         At = Cut;
     }
     E->Update(Message.data() + At, static_cast<std::uint32_t>(Message.size() - At));
-    std::vector<std::uint8_t> Out(static_cast<std::size_t>(Class.ClassHashSize() / 8));
-    E->Final(Out.data());
-    return BytesToHex(Out.data(), Out.size());
+    return FinishToHex(*E);
 }
 
 class Differential : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(Differential, MatchesEveryPeerOnRandomMessagesAndSplits)
 {
-    const TAlgorithmChoice& Row = AlgorithmChoices()[GetParam()];
-    const std::string Name = Row.EngineClass->ClassAlgorithm();
+    const TEngineEntry& Entry = Engines()[GetParam()];
+    const std::string Name(Entry.EngineName);
     const auto Peers = peers::PeersFor(Name);
     ASSERT_FALSE(Peers.empty()) << "no other library implements " << Name;
 
@@ -61,7 +59,7 @@ TEST_P(Differential, MatchesEveryPeerOnRandomMessagesAndSplits)
                 Splits.push_back(static_cast<std::size_t>(Random() % (Length + 1)));
         std::sort(Splits.begin(), Splits.end());
 
-        const std::string Ours = OursHex(*Row.EngineClass, Message, Splits);
+        const std::string Ours = OursHex(Entry.Class(), Message, Splits);
         for (const peers::TPeer& Peer : Peers) {
             auto D = Peer.Make(Name);
             D->Update(Message.data(), Message.size());
@@ -70,12 +68,8 @@ TEST_P(Differential, MatchesEveryPeerOnRandomMessagesAndSplits)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllRows, Differential, ::testing::Range<std::size_t>(0, AlgorithmChoices().size()),
-    [](const ::testing::TestParamInfo<std::size_t>& Info) {
-        std::string Name = AlgorithmChoices()[Info.param].EngineClass->ClassAlgorithm();
-        std::erase(Name, '-');
-        return Name;
-    });
+INSTANTIATE_TEST_SUITE_P(AllEngines, Differential, ::testing::Range<std::size_t>(0, Engines().size()),
+    [](const ::testing::TestParamInfo<std::size_t>& Info) { return std::string(Engines()[Info.param].Name); });
 
 } // namespace
 } // namespace orvanta

@@ -1,0 +1,87 @@
+#pragma once
+
+// Every engine class, once, with what the front ends need to offer it. The window's
+// list, orvanta-sum's names, the benchmarks, the fuzz target and the tests all walk
+// this table instead of naming the classes again.
+
+#include "Hashmd4.h"
+#include "Hashmd5.h"
+#include "Hashripemd128.h"
+#include "Hashripemd160.h"
+#include "Hashsha1.h"
+#include "Hashsha256.h"
+#include "Hashsha512.h"
+#include "Hashtiger.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace orvanta {
+
+struct TEngineEntry {
+    // A function, not a pointer to the class object: the table is then constant data,
+    // readable before any static object of the program has been constructed.
+    const THashEngineClass& (*Class)();
+    std::int32_t Id;             // the class's ClassId
+    std::string_view EngineName; // the class's ClassAlgorithm: "SHA256", "RipeMD-160"
+    std::size_t DigestBytes;     // ClassHashSize / 8
+    std::string_view Name;       // short, lower case, for command lines: "sha256"
+    std::string_view Tag;        // the tag of the BSD checksum form: "SHA256 (file) = ..."
+    std::string_view Aliases;    // further names people write for it, separated by spaces
+};
+
+namespace registry_detail {
+
+template <class T>
+consteval TEngineEntry EntryOf(std::string_view Name, std::string_view Tag, std::string_view Aliases)
+{
+    return {&ClassOf<T>, T::kIdentity.Id, T::kIdentity.Algorithm, static_cast<std::size_t>(T::kIdentity.HashSize / 8),
+        Name, Tag, Aliases};
+}
+
+} // namespace registry_detail
+
+// In the order the front ends list them.
+inline constexpr std::array kEngines{
+    //                                                name         tag          aliases
+    registry_detail::EntryOf<THash_md4>(            "md4",       "MD4",       ""),
+    registry_detail::EntryOf<THash_md5>(            "md5",       "MD5",       ""),
+    registry_detail::EntryOf<THash_sha1>(           "sha1",      "SHA1",      "sha-1"),
+    registry_detail::EntryOf<THash_sha256>(         "sha256",    "SHA256",    "sha-256"),
+    registry_detail::EntryOf<THash_sha384>(         "sha384",    "SHA384",    "sha-384"),
+    registry_detail::EntryOf<THash_sha512>(         "sha512",    "SHA512",    "sha-512"),
+    registry_detail::EntryOf<THash_ripemd128>(      "ripemd128", "RIPEMD128", "rmd128"),
+    registry_detail::EntryOf<THash_ripemd160>(      "ripemd160", "RIPEMD160", "rmd160"),
+    registry_detail::EntryOf<THash_tiger>(          "tiger",     "TIGER",     "tiger192"),
+};
+
+inline std::span<const TEngineEntry> Engines() noexcept
+{
+    return kEngines;
+}
+
+// Whether some entry's short name is Name exactly; usable in static assertions.
+constexpr bool IsEngineName(std::string_view Name) noexcept
+{
+    for (const TEngineEntry& Entry : kEngines)
+        if (Entry.Name == Name)
+            return true;
+    return false;
+}
+
+// The entry whose short name is Name exactly. Callers name engines from tables checked
+// with IsEngineName, so an unknown name is a fault of the program.
+inline const TEngineEntry& EngineNamed(std::string_view Name)
+{
+    for (const TEngineEntry& Entry : kEngines)
+        if (Entry.Name == Name)
+            return Entry;
+    throw std::out_of_range("no engine is named " + std::string(Name));
+}
+
+} // namespace orvanta

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,23 +33,45 @@ TFileDigestResult RunJob(int RowIndex, const std::string& FileName, TComponent* 
     return ComputeFileDigestText(*C.EngineClass, C.DigestBytes, FileName, Owner);
 }
 
+// Every row of the list, in list order, with its engine and the digests of two messages
+// the algorithms' publications give.
+struct TRowCase {
+    const char* ItemText;
+    const char* Algorithm;
+    std::size_t DigestBytes;
+    const char* OfEmpty;
+    const char* OfAbc;
+};
+const TRowCase kRows[] = {
+    {"MD4", "MD4", 16, "31D6CFE0D16AE931B73C59D7E0C089C0", "A448017AAF21D8525FC10AE87AA6729D"},
+    {"MD5", "MD5", 16, "D41D8CD98F00B204E9800998ECF8427E", "900150983CD24FB0D6963F7D28E17F72"},
+    {"SHA-1", "SHA1", 20, "DA39A3EE5E6B4B0D3255BFEF95601890AFD80709", "A9993E364706816ABA3E25717850C26C9CD0D89D"},
+    {"SHA-2 (256)", "SHA256", 32, "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855",
+        "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD"},
+    {"SHA-2 (384)", "SHA384", 48,
+        "38B060A751AC96384CD9327EB1B1E36A21FDB71114BE07434C0CC7BF63F6E1DA274EDEBFE76F65FBD51AD2F14898B95B",
+        "CB00753F45A35E8BB5A03D699AC65007272C32AB0EDED1631A8B605A43FF5BED8086072BA1E7CC2358BAECA134C825A7"},
+    {"SHA-2 (512)", "SHA512", 64,
+        "CF83E1357EEFB8BDF1542850D66D8007D620E4050B5715DC83F4A921D36CE9CE"
+        "47D0D13C5D85F2B0FF8318D2877EEC2F63B931BD47417A81A538327AF927DA3E",
+        "DDAF35A193617ABACC417349AE20413112E6FA4E89A97EA20A9EEEE64B55D39A"
+        "2192992A274FC1A836BA3C23A3FEEBBD454D4423643CE80E2A9AC94FA54CA49F"},
+    {"RIPEMD-128", "RipeMD-128", 16, "CDF26213A150DC3ECB610F18F6B38B46", "C14A12199C66E4BA84636B0F69144C77"},
+    {"RIPEMD-160", "RipeMD-160", 20, "9C1185A5C5E9FC54612808977EE8F548B2258D31",
+        "8EB208F7E05D987A9B044A8E98C6B087F15A0BFC"},
+    {"TIGER", "Tiger", 24, "3293AC630C13F0245F92BBB1766E16167A4E58492DDE73F3",
+        "2AAB1484E8C158F2BFB8C5FF41B57A525129131C957B5F93"},
+};
+
 TEST(AlgorithmChoices, RowsMatchTheirEngines)
 {
-    struct Expected {
-        const char* ItemText;
-        const char* Algorithm;
-        std::size_t DigestBytes;
-    };
-    const Expected Table[] = {{"MD4", "MD4", 16}, {"MD5", "MD5", 16}, {"SHA-1", "SHA1", 20},
-        {"SHA-2 (256)", "SHA256", 32}, {"SHA-2 (384)", "SHA384", 48}, {"SHA-2 (512)", "SHA512", 64},
-        {"RIPEMD-128", "RipeMD-128", 16}, {"RIPEMD-160", "RipeMD-160", 20}, {"TIGER", "Tiger", 24}};
     const auto Rows = AlgorithmChoices();
-    ASSERT_EQ(Rows.size(), std::size(Table));
+    ASSERT_EQ(Rows.size(), std::size(kRows));
     for (std::size_t I = 0; I < Rows.size(); ++I) {
-        SCOPED_TRACE(Table[I].ItemText);
-        EXPECT_EQ(Rows[I].ItemText, Table[I].ItemText);
-        EXPECT_EQ(Rows[I].EngineClass->ClassAlgorithm(), Table[I].Algorithm);
-        EXPECT_EQ(Rows[I].DigestBytes, Table[I].DigestBytes);
+        SCOPED_TRACE(kRows[I].ItemText);
+        EXPECT_EQ(Rows[I].ItemText, kRows[I].ItemText);
+        EXPECT_EQ(Rows[I].EngineClass->ClassAlgorithm(), kRows[I].Algorithm);
+        EXPECT_EQ(Rows[I].DigestBytes, kRows[I].DigestBytes);
         EXPECT_EQ(static_cast<int>(Rows[I].DigestBytes) * 8, Rows[I].EngineClass->ClassHashSize());
         EXPECT_EQ(AlgorithmChoiceAt(static_cast<int>(I)), &Rows[I]);
     }
@@ -53,30 +79,53 @@ TEST(AlgorithmChoices, RowsMatchTheirEngines)
     EXPECT_EQ(AlgorithmChoiceAt(static_cast<int>(Rows.size())), nullptr);
 }
 
-TEST(FileDigestJob, DigestsWholeFiles)
+// The rows as seen while static objects are still being built.
+const std::vector<TAlgorithmChoice> kRowsDuringStartUp(AlgorithmChoices().begin(), AlgorithmChoices().end());
+
+TEST(AlgorithmChoices, UsableDuringStaticInitialisation)
+{
+    const auto Rows = AlgorithmChoices();
+    ASSERT_EQ(kRowsDuringStartUp.size(), Rows.size());
+    for (std::size_t I = 0; I < Rows.size(); ++I) {
+        EXPECT_EQ(kRowsDuringStartUp[I].ItemText, Rows[I].ItemText);
+        EXPECT_EQ(kRowsDuringStartUp[I].EngineClass, Rows[I].EngineClass);
+        EXPECT_NE(kRowsDuringStartUp[I].EngineClass, nullptr);
+        EXPECT_EQ(kRowsDuringStartUp[I].DigestBytes, Rows[I].DigestBytes);
+    }
+}
+
+TEST(FileDigestJob, EveryRowDigestsWholeFiles)
 {
     TTempDir Dir;
-    struct Case {
-        std::string Content;
-        std::string Md4, Md5; // empty: compare with the engine fed in one call
-    };
-    const Case Cases[] = {
-        {"", "31D6CFE0D16AE931B73C59D7E0C089C0", "D41D8CD98F00B204E9800998ECF8427E"},
-        {"abc", "A448017AAF21D8525FC10AE87AA6729D", "900150983CD24FB0D6963F7D28E17F72"},
-        {PatternBytes(8192), "", ""},
-        {PatternBytes(8193), "", ""},
-        {PatternBytes(3 * 8192), "", ""},
-    };
-    for (const Case& C : Cases) {
-        SCOPED_TRACE(C.Content.size());
-        const std::string Name = Dir.Write("f", C.Content);
-        for (int RowIndex : {0, 1}) {
-            const std::string& Known = RowIndex == 0 ? C.Md4 : C.Md5;
-            const std::string Expected = Known.empty() ? DigestHex(*Row(RowIndex).EngineClass, C.Content) : Known;
-            const TFileDigestResult R = RunJob(RowIndex, Name);
+    const std::string Empty = Dir.Write("empty", "");
+    const std::string Abc = Dir.Write("abc", "abc");
+    // Around the job's 8192-byte reads: one whole read, one byte more, several and a rest.
+    const std::vector<std::string> Contents{PatternBytes(8192), PatternBytes(8193), PatternBytes(3 * 8192 + 5)};
+    std::vector<std::string> Files;
+    for (const std::string& Content : Contents)
+        Files.push_back(Dir.Write("pattern" + std::to_string(Content.size()), Content));
+
+    for (std::size_t I = 0; I < std::size(kRows); ++I) {
+        SCOPED_TRACE(kRows[I].ItemText);
+        TComponent Owner;
+        const auto Run = [&](const std::string& Name) {
+            const TFileDigestResult R = RunJob(static_cast<int>(I), Name, &Owner);
             EXPECT_EQ(R.Status, TFileDigestStatus::Ok);
-            EXPECT_EQ(R.DigestText, Expected);
-            EXPECT_EQ(RunJob(RowIndex, Name).DigestText, R.DigestText) << "twice, same text";
+            return R.DigestText;
+        };
+        EXPECT_EQ(Run(Empty), kRows[I].OfEmpty);
+        EXPECT_EQ(Run(Abc), kRows[I].OfAbc);
+        EXPECT_EQ(Run(Abc), kRows[I].OfAbc) << "twice, same text";
+        for (std::size_t K = 0; K < Files.size(); ++K)
+            EXPECT_EQ(Run(Files[K]), DigestHex(*Row(static_cast<int>(I)).EngineClass, Contents[K]));
+
+        // A fresh engine of the row's class for every run, left with the owner, wiped.
+        ASSERT_EQ(Owner.ComponentCount(), static_cast<int>(3 + Files.size()));
+        for (int K = 0; K < Owner.ComponentCount(); ++K) {
+            const auto* Made = dynamic_cast<const THashEngine*>(Owner.Components(K));
+            ASSERT_NE(Made, nullptr);
+            EXPECT_EQ(&Made->ClassType(), Row(static_cast<int>(I)).EngineClass);
+            EXPECT_FALSE(Made->IsInitialized());
         }
     }
 }

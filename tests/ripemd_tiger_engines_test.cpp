@@ -4,15 +4,12 @@
 // words as numbers would give 24F0130C... for the empty message instead.
 
 #include "EngineTestSupport.h"
-#include "TempDir.h"
 
-#include "app/FileDigestJob.h"
 #include "engine/Hashripemd128.h"
 #include "engine/Hashripemd160.h"
 #include "engine/Hashtiger.h"
 
 #include <gtest/gtest.h>
-
 
 #include <vector>
 
@@ -89,68 +86,6 @@ TEST(Ripemd160, LengthFieldCarriesTheHighCountWord)
     std::uint8_t Digest[20];
     E.Final(Digest);
     EXPECT_EQ(BytesToHex(Digest, sizeof Digest), "A9D34A6E516F2AA5723F5C3B829180DCE1DA3FBB");
-}
-
-const TAlgorithmChoice* RowNamed(std::string_view ItemText)
-{
-    for (const TAlgorithmChoice& Choice : AlgorithmChoices())
-        if (Choice.ItemText == ItemText)
-            return &Choice;
-    return nullptr;
-}
-
-// The rows as seen while static objects are still being built, which is when the
-// benchmark registers one benchmark per row.
-const std::vector<TAlgorithmChoice> kRowsDuringStartUp(AlgorithmChoices().begin(), AlgorithmChoices().end());
-
-TEST(AlgorithmChoices, UsableDuringStaticInitialisation)
-{
-    const auto Rows = AlgorithmChoices();
-    ASSERT_EQ(kRowsDuringStartUp.size(), Rows.size());
-    for (std::size_t I = 0; I < Rows.size(); ++I) {
-        EXPECT_EQ(kRowsDuringStartUp[I].ItemText, Rows[I].ItemText);
-        EXPECT_EQ(kRowsDuringStartUp[I].EngineClass, Rows[I].EngineClass);
-        EXPECT_NE(kRowsDuringStartUp[I].EngineClass, nullptr);
-        EXPECT_EQ(kRowsDuringStartUp[I].DigestBytes, Rows[I].DigestBytes);
-    }
-}
-
-TEST(FileDigestJob, RipemdAndTigerRows)
-{
-    struct Case {
-        std::string_view ItemText;
-        const THashEngineClass* Class;
-        std::size_t Digits;
-        std::string Empty, Abc;
-    };
-    const Case Cases[] = {
-        {"RIPEMD-128", &ClassOf<THash_ripemd128>(), 32, "CDF26213A150DC3ECB610F18F6B38B46",
-            "C14A12199C66E4BA84636B0F69144C77"},
-        {"RIPEMD-160", &ClassOf<THash_ripemd160>(), 40, "9C1185A5C5E9FC54612808977EE8F548B2258D31",
-            "8EB208F7E05D987A9B044A8E98C6B087F15A0BFC"},
-        {"TIGER", &ClassOf<THash_tiger>(), 48, "3293AC630C13F0245F92BBB1766E16167A4E58492DDE73F3",
-            "2AAB1484E8C158F2BFB8C5FF41B57A525129131C957B5F93"},
-    };
-    TTempDir Dir;
-    const std::string Empty = Dir.Write("empty", "");
-    const std::string Abc = Dir.Write("abc", "abc");
-    const std::string Chunks = PatternBytes(2 * 8192 + 1);
-    const std::string Long = Dir.Write("long", Chunks);
-    for (const Case& C : Cases) {
-        SCOPED_TRACE(C.ItemText);
-        const TAlgorithmChoice* Row = RowNamed(C.ItemText);
-        ASSERT_NE(Row, nullptr);
-        EXPECT_EQ(Row->EngineClass, C.Class);
-        EXPECT_EQ(Row->DigestBytes * 2, C.Digits);
-        auto Run = [&](const std::string& Name) {
-            const TFileDigestResult R = ComputeFileDigestText(*Row->EngineClass, Row->DigestBytes, Name, nullptr);
-            EXPECT_EQ(R.Status, TFileDigestStatus::Ok);
-            return R.DigestText;
-        };
-        EXPECT_EQ(Run(Empty), C.Empty);
-        EXPECT_EQ(Run(Abc), C.Abc);
-        EXPECT_EQ(Run(Long), DigestHex(*C.Class, Chunks));
-    }
 }
 
 } // namespace

@@ -5,9 +5,7 @@
 // SHA-512 base class on its own, and the file digest job's SHA rows.
 
 #include "EngineTestSupport.h"
-#include "TempDir.h"
 
-#include "app/FileDigestJob.h"
 #include "engine/Hashsha1.h"
 #include "engine/Hashsha256.h"
 #include "engine/Hashsha512.h"
@@ -222,47 +220,6 @@ TEST(Sha512Base, KeepsTheBaseDefaultsAndNeverStarts)
     THash_sha512base& AsBase = Sha384;
     EXPECT_EQ(&AsBase.ClassType(), &ClassOf<THash_sha384>());
     EXPECT_EQ(AsBase.HashSize(), 384);
-}
-
-TEST(ShaFileDigest, RowsRunTheirEnginesOverWholeFiles)
-{
-    struct Row {
-        int Index;
-        const THashEngineClass* Class;
-        std::string EmptyDigest;
-    };
-    const Row Rows[] = {
-        {2, &ClassOf<THash_sha1>(), "DA39A3EE5E6B4B0D3255BFEF95601890AFD80709"},
-        {3, &ClassOf<THash_sha256>(), "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855"},
-        {4, &ClassOf<THash_sha384>(),
-            "38B060A751AC96384CD9327EB1B1E36A21FDB71114BE07434C0CC7BF63F6E1DA274EDEBFE76F65FBD51AD2F14898B95B"},
-        {5, &ClassOf<THash_sha512>(),
-            "CF83E1357EEFB8BDF1542850D66D8007D620E4050B5715DC83F4A921D36CE9CE"
-            "47D0D13C5D85F2B0FF8318D2877EEC2F63B931BD47417A81A538327AF927DA3E"},
-    };
-    TTempDir Dir;
-    const std::string Empty = Dir.Write("empty", "");
-    const std::string Content = PatternBytes(3 * 8192 + 5);
-    const std::string Chunks = Dir.Write("chunks", Content);
-    for (const Row& R : Rows) {
-        const TAlgorithmChoice* Choice = AlgorithmChoiceAt(R.Index);
-        ASSERT_NE(Choice, nullptr);
-        SCOPED_TRACE(Choice->ItemText);
-        EXPECT_EQ(Choice->EngineClass, R.Class);
-        EXPECT_EQ(Choice->DigestBytes * 8, static_cast<std::size_t>(R.Class->ClassHashSize()));
-
-        TComponent Owner;
-        const TFileDigestResult OfEmpty = ComputeFileDigestText(*R.Class, Choice->DigestBytes, Empty, &Owner);
-        EXPECT_EQ(OfEmpty.Status, TFileDigestStatus::Ok);
-        EXPECT_EQ(OfEmpty.DigestText, R.EmptyDigest);
-        const TFileDigestResult OfChunks = ComputeFileDigestText(*R.Class, Choice->DigestBytes, Chunks, &Owner);
-        EXPECT_EQ(OfChunks.DigestText, DigestHex(*R.Class, Content));
-        ASSERT_EQ(Owner.ComponentCount(), 2);
-        const auto* Made = dynamic_cast<const THashEngine*>(Owner.Components(1));
-        ASSERT_NE(Made, nullptr);
-        EXPECT_EQ(&Made->ClassType(), R.Class);
-        EXPECT_FALSE(Made->IsInitialized());
-    }
 }
 
 } // namespace

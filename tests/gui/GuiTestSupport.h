@@ -34,6 +34,22 @@ struct TBoxSeen {
     std::optional<Qt::CursorShape> Cursor;
 };
 
+// Whether exactly one message box came up, with this title, text and icon and an OK
+// button alone; on a difference it says what came up instead.
+inline bool ShowedOneBox(
+    const std::vector<TBoxSeen>& Boxes, const QString& Title, const QString& Text, QMessageBox::Icon Icon)
+{
+    if (Boxes.size() != 1) {
+        qWarning("%zu message boxes came up, not one", Boxes.size());
+        return false;
+    }
+    const TBoxSeen& Box = Boxes.front();
+    if (Box.Title == Title && Box.Text == Text && Box.Icon == Icon && Box.OnlyOk)
+        return true;
+    qWarning() << "the box showed" << Box.Title << Box.Text << Box.Icon << (Box.OnlyOk ? "with OK alone" : "with other buttons");
+    return false;
+}
+
 // While it lives, answers every modal window that comes up: message boxes are recorded
 // and their button pressed; any other dialog is shown to Inspect, which may answer it,
 // and is closed if it did not. It polls from a timer because the window exists only

@@ -281,11 +281,8 @@ private slots:
             {Form.Hash_sha5121, "Hash_sha5121", 30, "SHA512", 512},
             {Form.Hash_tiger1, "Hash_tiger1", 18, "Tiger", 192},
         };
-        std::size_t Made = 0;
         for (const Component& C : Components) {
-            if (C.Engine == nullptr)
-                continue; // its engine has not joined the program yet
-            ++Made;
+            QVERIFY(C.Engine != nullptr);
             QCOMPARE(C.Engine->Owner(), &Form.Components());
             QCOMPARE(C.Engine->Name(), std::string(C.Name));
             QCOMPARE(C.Engine->Id(), C.Id);
@@ -294,8 +291,8 @@ private slots:
             QVERIFY(!C.Engine->IsInitialized());
         }
         // Every engine the list can run has its component in the layout, and only those.
-        QCOMPARE(Made, orvanta::AlgorithmChoices().size());
-        QCOMPARE(Form.Components().ComponentCount(), static_cast<int>(Made));
+        QCOMPARE(std::size(Components), orvanta::AlgorithmChoices().size());
+        QCOMPARE(Form.Components().ComponentCount(), static_cast<int>(std::size(Components)));
     }
 
     void computeBeforeAnyFileOnlyWarns()
@@ -305,11 +302,7 @@ private slots:
         TModalAnswerer Answerer;
         Form.SBHash->click();
 
-        QCOMPARE(Answerer.Boxes.size(), std::size_t{1});
-        QCOMPARE(Answerer.Boxes[0].Title, QString("Warning"));
-        QCOMPARE(Answerer.Boxes[0].Text, QString("Open first the file !"));
-        QCOMPARE(Answerer.Boxes[0].Icon, QMessageBox::Warning);
-        QVERIFY(Answerer.Boxes[0].OnlyOk);
+        QVERIFY(ShowedOneBox(Answerer.Boxes, QString("Warning"), QString("Open first the file !"), QMessageBox::Warning));
         QVERIFY(!Answerer.Boxes[0].Cursor.has_value());
         QVERIFY(Form.Runs.empty());
         QCOMPARE(Form.EditHash->text(), QString("earlier text"));
@@ -493,11 +486,7 @@ private slots:
             TModalAnswerer Answerer;
             Form.SBHash->click();
 
-            QVERIFY2(Answerer.Boxes.size() == 1, C.What);
-            QCOMPARE(Answerer.Boxes[0].Title, QString("Error"));
-            QCOMPARE(Answerer.Boxes[0].Text, QString("Unable to open file"));
-            QCOMPARE(Answerer.Boxes[0].Icon, QMessageBox::Critical);
-            QVERIFY(Answerer.Boxes[0].OnlyOk);
+            QVERIFY2(ShowedOneBox(Answerer.Boxes, QString("Error"), QString("Unable to open file"), QMessageBox::Critical), C.What);
             QCOMPARE(Answerer.Boxes[0].Cursor, std::optional(Qt::WaitCursor)); // still inside the job
             QVERIFY2(Form.EditHash->text().isEmpty(), C.What);
             QCOMPARE(Form.EditFile->text(), QString::fromStdString(Name));
@@ -522,11 +511,7 @@ private slots:
         TModalAnswerer Answerer;
         Form.SBHash->click();
 
-        QCOMPARE(Answerer.Boxes.size(), std::size_t{1});
-        QCOMPARE(Answerer.Boxes[0].Title, QString("Error"));
-        QCOMPARE(Answerer.Boxes[0].Text, QString("Unable to read file"));
-        QCOMPARE(Answerer.Boxes[0].Icon, QMessageBox::Critical);
-        QVERIFY(Answerer.Boxes[0].OnlyOk);
+        QVERIFY(ShowedOneBox(Answerer.Boxes, QString("Error"), QString("Unable to read file"), QMessageBox::Critical));
         QVERIFY(Form.EditHash->text().isEmpty());
         QVERIFY(!ScreenCursorShape().has_value());
     }

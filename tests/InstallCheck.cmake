@@ -12,30 +12,35 @@ if(NOT Result EQUAL 0)
 endif()
 
 set(Expected
-    "${BINDIR}/orvanta"
-    "${DATADIR}/applications/orvanta.desktop"
-    "${DATADIR}/icons/hicolor/16x16/apps/orvanta.png"
-    "${DATADIR}/icons/hicolor/32x32/apps/orvanta.png"
-    "${DATADIR}/icons/hicolor/128x128/apps/orvanta.png"
     "${BINDIR}/orvanta-sum"
     "${MANDIR}/man1/orvanta-sum.1")
+if(GUI)
+    list(APPEND Expected
+        "${BINDIR}/orvanta"
+        "${DATADIR}/applications/orvanta.desktop"
+        "${DATADIR}/icons/hicolor/16x16/apps/orvanta.png"
+        "${DATADIR}/icons/hicolor/32x32/apps/orvanta.png"
+        "${DATADIR}/icons/hicolor/128x128/apps/orvanta.png")
+endif()
 foreach(Path IN LISTS Expected)
     if(NOT EXISTS "${STAGE}/${Path}")
         message(FATAL_ERROR "not installed: ${Path}")
     endif()
 endforeach()
-execute_process(COMMAND test -x "${STAGE}/${BINDIR}/orvanta" RESULT_VARIABLE NotExecutable)
-if(NOT NotExecutable EQUAL 0)
-    message(FATAL_ERROR "the installed program is not executable")
-endif()
-
-# The entry starts the installed program by name and names the installed icon.
-file(STRINGS "${STAGE}/${DATADIR}/applications/orvanta.desktop" Entry)
-foreach(Line "[Desktop Entry]" "Type=Application" "Name=Orvanta" "Exec=orvanta" "Icon=orvanta")
-    if(NOT Line IN_LIST Entry)
-        message(FATAL_ERROR "orvanta.desktop lacks the line ${Line}")
+if(GUI)
+    execute_process(COMMAND test -x "${STAGE}/${BINDIR}/orvanta" RESULT_VARIABLE NotExecutable)
+    if(NOT NotExecutable EQUAL 0)
+        message(FATAL_ERROR "the installed program is not executable")
     endif()
-endforeach()
+
+    # The entry starts the installed program by name and names the installed icon.
+    file(STRINGS "${STAGE}/${DATADIR}/applications/orvanta.desktop" Entry)
+    foreach(Line "[Desktop Entry]" "Type=Application" "Name=Orvanta" "Exec=orvanta" "Icon=orvanta")
+        if(NOT Line IN_LIST Entry)
+            message(FATAL_ERROR "orvanta.desktop lacks the line ${Line}")
+        endif()
+    endforeach()
+endif()
 
 # The installed orvanta-sum runs.
 execute_process(COMMAND "${STAGE}/${BINDIR}/orvanta-sum" --version

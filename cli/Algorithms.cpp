@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 namespace orvanta::cli {
 
@@ -13,30 +12,6 @@ namespace {
 // The algorithms whose digest length, read without -a, means them even where another
 // algorithm shares it.
 constexpr std::string_view kLengthClaimants[] = {"sha1", "sha256", "sha384", "sha512", "tiger"};
-
-bool SameIgnoringCase(std::string_view A, std::string_view B)
-{
-    if (A.size() != B.size())
-        return false;
-    for (std::size_t I = 0; I < A.size(); ++I) {
-        if (std::tolower(static_cast<unsigned char>(A[I])) != std::tolower(static_cast<unsigned char>(B[I])))
-            return false;
-    }
-    return true;
-}
-
-bool IsAlias(std::string_view Aliases, std::string_view Name)
-{
-    while (!Aliases.empty()) {
-        const std::size_t End = Aliases.find(' ');
-        if (SameIgnoringCase(Aliases.substr(0, End), Name))
-            return true;
-        if (End == std::string_view::npos)
-            break;
-        Aliases.remove_prefix(End + 1);
-    }
-    return false;
-}
 
 } // namespace
 
@@ -58,14 +33,10 @@ std::span<const TCliAlgorithm> Algorithms()
 
 const TCliAlgorithm* FindAlgorithm(std::string_view Name)
 {
-    if (Name.empty())
+    const TEngineEntry* Entry = EngineCalled(Name);
+    if (Entry == nullptr)
         return nullptr;
-    for (const TCliAlgorithm& Row : Algorithms()) {
-        if (SameIgnoringCase(Row.Name, Name) || SameIgnoringCase(Row.Tag, Name)
-            || SameIgnoringCase(Row.EngineName(), Name) || IsAlias(Row.Aliases, Name))
-            return &Row;
-    }
-    return nullptr;
+    return &Algorithms()[static_cast<std::size_t>(Entry - kEngines.data())];
 }
 
 const TCliAlgorithm* FindByTag(std::string_view Tag)

@@ -52,11 +52,11 @@ inline constexpr std::array kEngines{
     registry_detail::EntryOf<THash_md4>(            "md4",       "MD4",       ""),
     registry_detail::EntryOf<THash_md5>(            "md5",       "MD5",       ""),
     registry_detail::EntryOf<THash_sha1>(           "sha1",      "SHA1",      "sha-1"),
-    registry_detail::EntryOf<THash_sha256>(         "sha256",    "SHA256",    "sha-256"),
-    registry_detail::EntryOf<THash_sha384>(         "sha384",    "SHA384",    "sha-384"),
-    registry_detail::EntryOf<THash_sha512>(         "sha512",    "SHA512",    "sha-512"),
-    registry_detail::EntryOf<THash_ripemd128>(      "ripemd128", "RIPEMD128", "rmd128"),
-    registry_detail::EntryOf<THash_ripemd160>(      "ripemd160", "RIPEMD160", "rmd160"),
+    registry_detail::EntryOf<THash_sha256>(         "sha256",    "SHA256",    "sha-256 sha2-256"),
+    registry_detail::EntryOf<THash_sha384>(         "sha384",    "SHA384",    "sha-384 sha2-384"),
+    registry_detail::EntryOf<THash_sha512>(         "sha512",    "SHA512",    "sha-512 sha2-512"),
+    registry_detail::EntryOf<THash_ripemd128>(      "ripemd128", "RIPEMD128", "rmd128 ripemd-128"),
+    registry_detail::EntryOf<THash_ripemd160>(      "ripemd160", "RIPEMD160", "rmd160 ripemd-160"),
     registry_detail::EntryOf<THash_tiger>(          "tiger",     "TIGER",     "tiger192"),
 };
 
@@ -83,5 +83,10 @@ inline const TEngineEntry& EngineNamed(std::string_view Name)
             return Entry;
     throw std::out_of_range("no engine is named " + std::string(Name));
 }
+
+// The entry a person's or another tool's name for an algorithm means: its short name,
+// tag, engine name or one of its aliases, in any case ("SHA-256", "sha2-256", "RMD160").
+// nullptr when none answers to it.
+const TEngineEntry* EngineCalled(std::string_view AnyName) noexcept;
 
 } // namespace orvanta

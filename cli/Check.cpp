@@ -15,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <strings.h>
 #include <vector>
 
@@ -79,9 +80,17 @@ private:
         bool AnyWellFormed = false;
         bool AnyMatched = false;
     };
+    // The checksum file being read, as its messages name it.
+    struct TList {
+        std::string Shown;
+        bool IsStdin;
+    };
 
-    void CheckLine(const std::string& Shown, std::uintmax_t LineNumber, std::string_view Text, bool ListIsStdin,
-        TCounts& Counts);
+    void CheckLine(const TList& List, std::uintmax_t LineNumber, std::string_view Text, TCounts& Counts);
+    std::optional<TCheckLine> Parse(
+        const TList& List, std::uintmax_t LineNumber, std::string_view Text, TCounts& Counts);
+    THashEngine* ReadListedFile(const TCheckLine& Line, TCounts& Counts);
+    void ReportVerdict(const std::string& Name, bool Match, TCounts& Counts);
     void Report(const std::string& Name, const char* Verdict);
     THashEngine& EngineFor(const TCliAlgorithm& Row);
 
@@ -90,12 +99,17 @@ private:
     std::map<const TCliAlgorithm*, std::unique_ptr<THashEngine>> FEngines;
 };
 
+// Either case of hex digits matches, as the coreutils tools accept.
+bool DigestMatches(THashEngine& Engine, const std::string& Expected)
+{
+    return ::strcasecmp(FinishToHex(Engine).c_str(), Expected.c_str()) == 0;
+}
+
 bool TChecker::CheckFile(const std::string& ListName)
 {
-    const bool IsStdin = ListName == "-";
     // Messages about the list itself name standard input in words, as coreutils does.
-    const std::string Shown = IsStdin ? "standard input" : ListName;
-    std::FILE* File = IsStdin ? stdin : std::fopen(ListName.c_str(), "re");
+    const TList List{IsStandardInput(ListName) ? "standard input" : ListName, IsStandardInput(ListName)};
+    std::FILE* File = List.IsStdin ? stdin : std::fopen(ListName.c_str(), "re");
     if (File == nullptr) {
         ComplainAboutFile(ListName, errno);
         return false;
@@ -109,19 +123,19 @@ bool TChecker::CheckFile(const std::string& ListName)
         std::uintmax_t LineNumber = 0;
         while (Lines.Next(Text)) {
             ++LineNumber;
-            CheckLine(Shown, LineNumber, Text, IsStdin, Counts);
+            CheckLine(List, LineNumber, Text, Counts);
         }
         ReadFailed = Lines.Failed();
     }
-    if (!IsStdin)
+    if (!List.IsStdin)
         std::fclose(File);
     if (ReadFailed) {
-        Complain(QuoteName(Shown) + ": read error");
+        Complain(QuoteName(List.Shown) + ": read error");
         return false;
     }
 
     if (!Counts.AnyWellFormed) {
-        Complain(QuoteName(Shown) + ": no properly formatted checksum lines found");
+        Complain(QuoteName(List.Shown) + ": no properly formatted checksum lines found");
         return false;
     }
     if (!FOptions.Status) {
@@ -132,14 +146,25 @@ bool TChecker::CheckFile(const std::string& ListName)
         if (Counts.Mismatched != 0)
             Complain(Plural(Counts.Mismatched, "computed checksum did NOT match", "computed checksums did NOT match"));
         if (FOptions.IgnoreMissing && !Counts.AnyMatched)
-            Complain(QuoteName(Shown) + ": no file was verified");
+            Complain(QuoteName(List.Shown) + ": no file was verified");
     }
     return Counts.Unreadable == 0 && Counts.Mismatched == 0 && Counts.Ambiguous == 0
         && (!FOptions.Strict || Counts.Malformed == 0) && (!FOptions.IgnoreMissing || Counts.AnyMatched);
 }
 
-void TChecker::CheckLine(const std::string& Shown, std::uintmax_t LineNumber, std::string_view Text,
-    bool ListIsStdin, TCounts& Counts)
+void TChecker::CheckLine(const TList& List, std::uintmax_t LineNumber, std::string_view Text, TCounts& Counts)
+{
+    const std::optional<TCheckLine> Line = Parse(List, LineNumber, Text, Counts);
+    if (!Line)
+        return;
+    if (THashEngine* Engine = ReadListedFile(*Line, Counts))
+        ReportVerdict(Line->Name, DigestMatches(*Engine, Line->Digest), Counts);
+}
+
+// The line ready to check, or nothing for a line that is skipped or that has been
+// reported as malformed or ambiguous.
+std::optional<TCheckLine> TChecker::Parse(
+    const TList& List, std::uintmax_t LineNumber, std::string_view Text, TCounts& Counts)
 {
     if (!Text.empty() && Text.back() == '\n')
         Text.remove_suffix(1);
@@ -148,42 +173,49 @@ void TChecker::CheckLine(const std::string& Shown, std::uintmax_t LineNumber, st
 
     TCheckLine Line = ParseCheckLine(Text, FOptions.Selected);
     if (Line.Kind == TCheckLine::TKind::Skip)
-        return;
+        return std::nullopt;
+    const auto Where = [&] { return QuoteName(List.Shown) + ": " + std::to_string(LineNumber) + ": "; };
     // Standard input already holds the list; it cannot be a listed file too.
-    if (Line.Kind == TCheckLine::TKind::Malformed || (ListIsStdin && Line.Name == "-")) {
+    if (Line.Kind == TCheckLine::TKind::Malformed || (List.IsStdin && IsStandardInput(Line.Name))) {
         ++Counts.Malformed;
         if (FOptions.Warn) {
             // With one algorithm named, the message names it, as a single-algorithm tool does.
             const std::string Kind =
                 FOptions.Selected.size() == 1 ? std::string(FOptions.Selected.front()->Tag) + " " : "";
-            Complain(QuoteName(Shown) + ": " + std::to_string(LineNumber) + ": improperly formatted " + Kind
-                + "checksum line");
+            Complain(Where() + "improperly formatted " + Kind + "checksum line");
         }
-        return;
+        return std::nullopt;
     }
     Counts.AnyWellFormed = true;
     if (Line.Kind == TCheckLine::TKind::Ambiguous) {
         ++Counts.Ambiguous;
-        Complain(QuoteName(Shown) + ": " + std::to_string(LineNumber) + ": a " + std::to_string(Line.Digest.size())
-            + "-digit checksum could be " + CandidateList(Line.Candidates) + "; choose one with -a");
-        return;
+        Complain(Where() + "a " + std::to_string(Line.Digest.size()) + "-digit checksum could be "
+            + CandidateList(Line.Candidates) + "; choose one with -a");
+        return std::nullopt;
     }
+    return Line;
+}
 
+// The engine of the line's algorithm, fed the whole listed file and ready to finish; null
+// when the file could not be read (reported and counted) or is missing and ignored.
+THashEngine* TChecker::ReadListedFile(const TCheckLine& Line, TCounts& Counts)
+{
     THashEngine& Engine = EngineFor(*Line.Algorithm);
     THashEngine* const Engines[] = {&Engine};
-    const TReadResult Read = FReader.Digest(Line.Name, Engines);
+    const TReadResult Read = FReader.Feed(Line.Name, Engines);
+    if (Read.Status == TReadStatus::Ok)
+        return &Engine;
     if (Read.Status == TReadStatus::OpenFailed && Read.Error == ENOENT && FOptions.IgnoreMissing)
-        return;
-    if (Read.Status != TReadStatus::Ok) {
-        ComplainAboutFile(Line.Name, Read.Error);
-        ++Counts.Unreadable;
-        if (!FOptions.Status)
-            Report(Line.Name, "FAILED open or read");
-        return;
-    }
+        return nullptr;
+    ComplainAboutFile(Line.Name, Read.Error);
+    ++Counts.Unreadable;
+    if (!FOptions.Status)
+        Report(Line.Name, "FAILED open or read");
+    return nullptr;
+}
 
-    const std::string Computed = FinishToHex(Engine);
-    const bool Match = ::strcasecmp(Computed.c_str(), Line.Digest.c_str()) == 0;
+void TChecker::ReportVerdict(const std::string& Name, bool Match, TCounts& Counts)
+{
     if (Match)
         Counts.AnyMatched = true;
     else
@@ -191,9 +223,9 @@ void TChecker::CheckLine(const std::string& Shown, std::uintmax_t LineNumber, st
     if (FOptions.Status)
         return;
     if (!Match)
-        Report(Line.Name, "FAILED");
+        Report(Name, "FAILED");
     else if (!FOptions.Quiet)
-        Report(Line.Name, "OK");
+        Report(Name, "OK");
 }
 
 void TChecker::Report(const std::string& Name, const char* Verdict)
@@ -218,8 +250,7 @@ int CheckDigests(const TOptions& Options, TProgressLine& Progress)
 {
     TChecker Checker(Options, Progress);
     bool AllGood = true;
-    const std::vector<std::string> Lists = Options.Files.empty() ? std::vector<std::string>{"-"} : Options.Files;
-    for (const std::string& List : Lists)
+    for (const std::string& List : FilesOrStandardInput(Options))
         AllGood = Checker.CheckFile(List) && AllGood;
     return AllGood ? 0 : 1;
 }

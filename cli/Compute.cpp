@@ -53,11 +53,10 @@ int ComputeDigests(const TOptions& Options, TProgressLine& Progress)
         Engines.push_back(Owned.back().get());
     }
 
-    const std::vector<std::string> Files = Options.Files.empty() ? std::vector<std::string>{"-"} : Options.Files;
     TFileReader Reader(Progress);
     bool AllRead = true;
-    for (const std::string& Name : Files) {
-        const TReadResult Read = Reader.Digest(Name, Engines);
+    for (const std::string& Name : FilesOrStandardInput(Options)) {
+        const TReadResult Read = Reader.Feed(Name, Engines);
         if (Read.Status != TReadStatus::Ok) {
             ComplainAboutFile(Name, Read.Error);
             AllRead = false;

@@ -1,5 +1,7 @@
 #include "Options.h"
 
+#include "Names.h"
+
 #include <algorithm>
 #include <getopt.h>
 
@@ -156,6 +158,13 @@ TOptions ParseOptions(int Argc, char** Argv)
     }
     CheckCombination(Options, TextGiven);
     return Options;
+}
+
+std::vector<std::string> FilesOrStandardInput(const TOptions& Options)
+{
+    if (Options.Files.empty())
+        return {std::string(kStandardInputName)};
+    return Options.Files;
 }
 
 std::string HelpText()

@@ -44,6 +44,9 @@ private:
     bool FTryHelp;
 };
 
+// The files to read: the operands, or standard input alone when there are none.
+std::vector<std::string> FilesOrStandardInput(const TOptions& Options);
+
 // Throws EUsage. getopt's own complaints (unknown option, missing argument) are
 // printed to stderr by getopt before the EUsage is thrown with an empty message.
 TOptions ParseOptions(int Argc, char** Argv);

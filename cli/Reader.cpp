@@ -1,13 +1,12 @@
 #include "Reader.h"
 
+#include "Names.h"
+
+#include "platform/SecureZero.h"
+
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
-#include <cstdlib>
-#include <deque>
 #include <fcntl.h>
-#include <mutex>
-#include <new>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -18,6 +17,12 @@ namespace orvanta::cli {
 namespace {
 
 constexpr std::size_t kPageSize = 4096;
+
+// Update takes a 32-bit count, so one piece must never exceed it; pieces are whole pages.
+std::size_t PieceSizeFor(std::size_t Asked)
+{
+    return std::clamp<std::size_t>(Asked, kPageSize, std::size_t{1} << 30) / kPageSize * kPageSize;
+}
 
 // One read() that survives signals: the count read, 0 at the end, -1 with errno.
 ssize_t ReadOnce(int Fd, std::uint8_t* Buffer, std::size_t Size)
@@ -31,30 +36,14 @@ ssize_t ReadOnce(int Fd, std::uint8_t* Buffer, std::size_t Size)
 
 } // namespace
 
-struct TFileReader::TPiece {
-    std::uint8_t* Data;
-    ssize_t Count; // as read() returned it
-    int Error;     // errno when Count < 0
-};
-
 TFileReader::TFileReader(TProgressLine& Progress, std::size_t PieceSize)
-    // Update takes a 32-bit count; one piece must never exceed it.
-    : FProgress(Progress),
-      FPieceSize(std::clamp<std::size_t>(PieceSize, kPageSize, std::size_t{1} << 30) / kPageSize * kPageSize)
+    : FProgress(Progress), FBuffers(PieceSizeFor(PieceSize), kPieces)
 {
-    FBuffers = static_cast<std::uint8_t*>(std::aligned_alloc(kPageSize, FPieceSize * kPieces));
-    if (FBuffers == nullptr)
-        throw std::bad_alloc();
 }
 
-TFileReader::~TFileReader()
+TReadResult TFileReader::Feed(const std::string& Name, std::span<THashEngine* const> Engines)
 {
-    std::free(FBuffers);
-}
-
-TReadResult TFileReader::Digest(const std::string& Name, std::span<THashEngine* const> Engines)
-{
-    const bool IsStdin = Name == "-";
+    const bool IsStdin = IsStandardInput(Name);
     const int Fd = IsStdin ? STDIN_FILENO : ::open(Name.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
     if (Fd < 0)
         return {TReadStatus::OpenFailed, errno, 0};
@@ -74,7 +63,7 @@ TReadResult TFileReader::Digest(const std::string& Name, std::span<THashEngine* 
     }
 
     FProgress.Begin(Name, Size);
-    TReadResult Result = Feed(Fd, Engines);
+    TReadResult Result = FeedFrom(Fd, Engines);
     FProgress.Clear();
     if (!IsStdin)
         ::close(Fd);
@@ -85,16 +74,18 @@ TReadResult TFileReader::Digest(const std::string& Name, std::span<THashEngine* 
     return Result;
 }
 
+// Every engine gets the piece, then the piece's bytes are wiped: they were the file's.
 void TFileReader::Hash(
-    std::span<THashEngine* const> Engines, const std::uint8_t* Data, std::size_t Count, TReadResult& Result)
+    std::span<THashEngine* const> Engines, std::uint8_t* Data, std::size_t Count, TReadResult& Result)
 {
     for (THashEngine* Engine : Engines)
         Engine->Update(Data, static_cast<std::uint32_t>(Count)); // at most one piece
+    SecureZero(Data, Count);
     Result.Bytes += Count;
     FProgress.Advance(Result.Bytes);
 }
 
-TReadResult TFileReader::Feed(int Fd, std::span<THashEngine* const> Engines)
+TReadResult TFileReader::FeedFrom(int Fd, std::span<THashEngine* const> Engines)
 {
     for (THashEngine* Engine : Engines)
         Engine->Init();
@@ -102,20 +93,22 @@ TReadResult TFileReader::Feed(int Fd, std::span<THashEngine* const> Engines)
     // Most files fit in one piece: those are read here, with no thread to start. A
     // read of 0 bytes is the end, and only that tells a file is whole.
     TReadResult Result;
-    const ssize_t Got = ReadOnce(Fd, FBuffers, FPieceSize);
+    std::uint8_t* const First = FBuffers.Piece(0);
+    const ssize_t Got = ReadOnce(Fd, First, FBuffers.PieceSize());
     if (Got < 0)
         return {TReadStatus::ReadFailed, errno, 0};
     if (Got == 0)
         return Result;
-    Hash(Engines, FBuffers, static_cast<std::size_t>(Got), Result);
+    Hash(Engines, First, static_cast<std::size_t>(Got), Result);
     FeedAhead(Fd, Engines, Result);
     return Result;
 }
 
 void TFileReader::FeedInline(int Fd, std::span<THashEngine* const> Engines, TReadResult& Result)
 {
+    std::uint8_t* const Data = FBuffers.Piece(0);
     for (;;) {
-        const ssize_t Got = ReadOnce(Fd, FBuffers, FPieceSize);
+        const ssize_t Got = ReadOnce(Fd, Data, FBuffers.PieceSize());
         if (Got <= 0) {
             if (Got < 0) {
                 Result.Status = TReadStatus::ReadFailed;
@@ -123,38 +116,17 @@ void TFileReader::FeedInline(int Fd, std::span<THashEngine* const> Engines, TRea
             }
             return;
         }
-        Hash(Engines, FBuffers, static_cast<std::size_t>(Got), Result);
+        Hash(Engines, Data, static_cast<std::size_t>(Got), Result);
     }
 }
 
 void TFileReader::FeedAhead(int Fd, std::span<THashEngine* const> Engines, TReadResult& Result)
 {
-    std::mutex Lock;
-    std::condition_variable Changed;
-    std::deque<TPiece> Filled;
-    std::deque<std::uint8_t*> Free;
-    bool Stop = false; // the hashing side gives up (an exception)
-    for (std::size_t I = 0; I < kPieces; ++I)
-        Free.push_back(FBuffers + I * FPieceSize);
-
+    TPieceQueue Queue(FBuffers);
     const auto ReadAhead = [&] {
-        for (;;) {
-            std::uint8_t* Data = nullptr;
-            {
-                std::unique_lock Guard(Lock);
-                Changed.wait(Guard, [&] { return Stop || !Free.empty(); });
-                if (Stop)
-                    return;
-                Data = Free.front();
-                Free.pop_front();
-            }
-            const ssize_t Count = ReadOnce(Fd, Data, FPieceSize);
-            const int Error = Count < 0 ? errno : 0;
-            {
-                std::lock_guard Guard(Lock);
-                Filled.push_back({Data, Count, Error});
-            }
-            Changed.notify_all();
+        while (std::uint8_t* Data = Queue.TakeFree()) {
+            const ssize_t Count = ReadOnce(Fd, Data, FBuffers.PieceSize());
+            Queue.PutFilled({Data, Count, Count < 0 ? errno : 0});
             if (Count <= 0)
                 return; // the end or an error: nothing more to read
         }
@@ -168,22 +140,9 @@ void TFileReader::FeedAhead(int Fd, std::span<THashEngine* const> Engines, TRead
         return;
     }
 
-    const auto StopReader = [&] {
-        {
-            std::lock_guard Guard(Lock);
-            Stop = true;
-        }
-        Changed.notify_all();
-    };
     try {
         for (;;) {
-            TPiece Piece{};
-            {
-                std::unique_lock Guard(Lock);
-                Changed.wait(Guard, [&] { return !Filled.empty(); });
-                Piece = Filled.front();
-                Filled.pop_front();
-            }
+            const TPiece Piece = Queue.TakeFilled();
             if (Piece.Count < 0) {
                 Result.Status = TReadStatus::ReadFailed;
                 Result.Error = Piece.Error;
@@ -192,14 +151,10 @@ void TFileReader::FeedAhead(int Fd, std::span<THashEngine* const> Engines, TRead
             if (Piece.Count == 0)
                 return;
             Hash(Engines, Piece.Data, static_cast<std::size_t>(Piece.Count), Result);
-            {
-                std::lock_guard Guard(Lock);
-                Free.push_back(Piece.Data);
-            }
-            Changed.notify_all();
+            Queue.PutFree(Piece.Data);
         }
     } catch (...) {
-        StopReader();
+        Queue.Stop();
         throw;
     }
 }

@@ -5,6 +5,7 @@
 // Past the first piece a second thread reads ahead while this one hashes, so the
 // kernel's copying runs on the other core.
 
+#include "Pieces.h"
 #include "Progress.h"
 
 #include "engine/HashEngine.h"
@@ -38,27 +39,19 @@ public:
     static constexpr std::size_t kPieces = 4;
 
     explicit TFileReader(TProgressLine& Progress, std::size_t PieceSize = kDefaultPiece);
-    ~TFileReader();
 
-    TFileReader(const TFileReader&) = delete;
-    TFileReader& operator=(const TFileReader&) = delete;
-
-    // Name "-" is standard input, which is read but never closed. The engines are
-    // started here; on Ok the caller finishes them.
-    TReadResult Digest(const std::string& Name, std::span<THashEngine* const> Engines);
+    // Starts every engine and feeds it all of Name; standard input is read but never
+    // closed. On Ok the caller finishes the engines; otherwise they are wiped.
+    TReadResult Feed(const std::string& Name, std::span<THashEngine* const> Engines);
 
 private:
-    struct TPiece;
-
-    TReadResult Feed(int Fd, std::span<THashEngine* const> Engines);
+    TReadResult FeedFrom(int Fd, std::span<THashEngine* const> Engines);
     void FeedAhead(int Fd, std::span<THashEngine* const> Engines, TReadResult& Result);
     void FeedInline(int Fd, std::span<THashEngine* const> Engines, TReadResult& Result);
-    void Hash(std::span<THashEngine* const> Engines, const std::uint8_t* Data, std::size_t Count,
-        TReadResult& Result);
+    void Hash(std::span<THashEngine* const> Engines, std::uint8_t* Data, std::size_t Count, TReadResult& Result);
 
     TProgressLine& FProgress;
-    std::size_t FPieceSize;
-    std::uint8_t* FBuffers = nullptr; // kPieces pieces, page-aligned
+    TPieceBuffers FBuffers;
 };
 
 } // namespace orvanta::cli

@@ -2,8 +2,6 @@
 
 #include "Names.h"
 
-#include "platform/SecureZero.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -74,13 +72,13 @@ TReadResult TFileReader::Feed(const std::string& Name, std::span<THashEngine* co
     return Result;
 }
 
-// Every engine gets the piece, then the piece's bytes are wiped: they were the file's.
+// The piece's bytes stay until the next read overwrites them; the buffers wipe
+// themselves when the reader lets them go, which costs nothing per piece.
 void TFileReader::Hash(
-    std::span<THashEngine* const> Engines, std::uint8_t* Data, std::size_t Count, TReadResult& Result)
+    std::span<THashEngine* const> Engines, const std::uint8_t* Data, std::size_t Count, TReadResult& Result)
 {
     for (THashEngine* Engine : Engines)
         Engine->Update(Data, static_cast<std::uint32_t>(Count)); // at most one piece
-    SecureZero(Data, Count);
     Result.Bytes += Count;
     FProgress.Advance(Result.Bytes);
 }

@@ -48,7 +48,8 @@ private:
     TReadResult FeedFrom(int Fd, std::span<THashEngine* const> Engines);
     void FeedAhead(int Fd, std::span<THashEngine* const> Engines, TReadResult& Result);
     void FeedInline(int Fd, std::span<THashEngine* const> Engines, TReadResult& Result);
-    void Hash(std::span<THashEngine* const> Engines, std::uint8_t* Data, std::size_t Count, TReadResult& Result);
+    void Hash(
+        std::span<THashEngine* const> Engines, const std::uint8_t* Data, std::size_t Count, TReadResult& Result);
 
     TProgressLine& FProgress;
     TPieceBuffers FBuffers;

@@ -3,7 +3,8 @@
 // Finishing an engine into hex text, the one way every front end does it.
 //
 // What is wiped: everything that holds message bytes or the state derived from them
-// (the engine, which Final wipes; read buffers, by whoever owns them, once read). The
+// (the engine, which Final wipes; read buffers, by their owner when it lets them go,
+// not after every read, which would cost a pass over memory per piece). The
 // digest is the program's output, shown and printed in the clear, so its text is not a
 // secret and is not wiped; the byte buffer Final writes into is, as a temporary
 // that should not outlive the call.

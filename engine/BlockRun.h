@@ -36,14 +36,14 @@ struct TBlockPath {
     void (*Blocks)(TWord* State, std::uint8_t* Block, const std::uint8_t* Input, std::size_t Count) noexcept;
 };
 
-// The portable path of an engine: its plain C++ block function, and runs of blocks
-// through Block with that function inlined into the loop.
-template <std::size_t BlockSize, std::size_t StateWords, class TWord,
-    void (*BlockFunction)(TWord*, const std::uint8_t*) noexcept>
-constexpr TBlockPath<TWord> PortablePath() noexcept
+// The portable path of an engine with framing Traits: its plain C++ block function, and
+// runs of blocks through Block with that function inlined into the loop.
+template <class Traits, void (*BlockFunction)(typename Traits::TWord*, const std::uint8_t*) noexcept>
+constexpr TBlockPath<typename Traits::TWord> PortablePath() noexcept
 {
+    using TWord = typename Traits::TWord;
     return {BlockFunction, [](TWord* State, std::uint8_t* Block, const std::uint8_t* Input, std::size_t Count) noexcept {
-                CompressThroughBlock<BlockSize, StateWords>(State, Block, Input, Count, BlockFunction);
+                CompressThroughBlock<Traits::kBlockSize, Traits::kStateWords>(State, Block, Input, Count, BlockFunction);
             }};
 }
 

@@ -3,58 +3,53 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace orvanta {
 
-// Message-word loads and rotations for the block functions. memcpy plus a byte swap
-// compiles to a single load (and bswap/movbe) on x86-64 and never reads unaligned.
+// The order in which an algorithm lays out the bytes of its words: message words, the
+// length field and the digest all follow it.
+enum class TByteOrder { LittleEndian, BigEndian };
 
-inline std::uint32_t LoadLE32(const std::uint8_t* P) noexcept
+namespace detail {
+
+template <class TWord>
+[[gnu::always_inline]] constexpr TWord ByteSwap(TWord Value) noexcept
 {
-    std::uint32_t V;
-    std::memcpy(&V, P, sizeof V);
-    if constexpr (std::endian::native == std::endian::big)
-        V = __builtin_bswap32(V);
-    return V;
+    static_assert(sizeof(TWord) == 4 || sizeof(TWord) == 8, "engine words are 32 or 64 bits");
+    if constexpr (sizeof(TWord) == 4)
+        return __builtin_bswap32(Value);
+    else
+        return __builtin_bswap64(Value);
 }
 
-inline std::uint32_t LoadBE32(const std::uint8_t* P) noexcept
+// Whether words of this order must be swapped to or from the processor's own.
+template <TByteOrder Order>
+constexpr bool kSwapped = (Order == TByteOrder::LittleEndian) != (std::endian::native == std::endian::little);
+
+} // namespace detail
+
+// One word from its bytes in Order. memcpy plus a byte swap compiles to a single load
+// (and bswap/movbe) on x86-64 and never reads unaligned.
+template <class TWord, TByteOrder Order>
+    requires std::is_unsigned_v<TWord>
+inline TWord LoadWord(const std::uint8_t* In) noexcept
 {
-    std::uint32_t V;
-    std::memcpy(&V, P, sizeof V);
-    if constexpr (std::endian::native == std::endian::little)
-        V = __builtin_bswap32(V);
-    return V;
+    TWord Value;
+    std::memcpy(&Value, In, sizeof Value);
+    if constexpr (detail::kSwapped<Order>)
+        Value = detail::ByteSwap(Value);
+    return Value;
 }
 
-inline std::uint64_t LoadLE64(const std::uint8_t* P) noexcept
+// The bytes of one word in Order, the inverse of LoadWord.
+template <class TWord, TByteOrder Order>
+    requires std::is_unsigned_v<TWord>
+inline void StoreWord(std::uint8_t* Out, TWord Value) noexcept
 {
-    std::uint64_t V;
-    std::memcpy(&V, P, sizeof V);
-    if constexpr (std::endian::native == std::endian::big)
-        V = __builtin_bswap64(V);
-    return V;
-}
-
-inline std::uint64_t LoadBE64(const std::uint8_t* P) noexcept
-{
-    std::uint64_t V;
-    std::memcpy(&V, P, sizeof V);
-    if constexpr (std::endian::native == std::endian::little)
-        V = __builtin_bswap64(V);
-    return V;
-}
-
-template <int N>
-inline std::uint32_t Rol(std::uint32_t X) noexcept
-{
-    return std::rotl(X, N);
-}
-
-template <int N>
-inline std::uint64_t Ror64(std::uint64_t X) noexcept
-{
-    return std::rotr(X, N);
+    if constexpr (detail::kSwapped<Order>)
+        Value = detail::ByteSwap(Value);
+    std::memcpy(Out, &Value, sizeof Value);
 }
 
 } // namespace orvanta

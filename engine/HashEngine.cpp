@@ -1,7 +1,10 @@
 #include "HashEngine.h"
 
+#include "EngineClass.h"
 #include "../platform/HexText.h"
+#include "../platform/SecureZero.h"
 
+#include <array>
 #include <memory>
 #include <vector>
 

@@ -2,6 +2,8 @@
 
 #include "ByteOrder.h"
 
+#include <bit>
+
 namespace orvanta {
 
 namespace {
@@ -19,18 +21,14 @@ constexpr std::uint32_t kRound3 = 0x6ED9EBA1; // sqrt(3) * 2^30
 template <std::uint32_t (*Fn)(std::uint32_t, std::uint32_t, std::uint32_t), std::uint32_t K, int S>
 inline void Step(std::uint32_t& A, std::uint32_t B, std::uint32_t C, std::uint32_t D, std::uint32_t X) noexcept
 {
-    A = Rol<S>(A + Fn(B, C, D) + X + K);
+    A = std::rotl(A + Fn(B, C, D) + X + K, S);
 }
 
-} // namespace
-
-namespace {
-
-[[gnu::always_inline]] inline void BlockBody(std::uint32_t* State, const std::uint8_t* Block) noexcept
+[[gnu::always_inline]] inline void PortableBlock(std::uint32_t* State, const std::uint8_t* Block) noexcept
 {
     std::uint32_t X[16];
     for (int K = 0; K < 16; ++K)
-        X[K] = LoadLE32(Block + 4 * K);
+        X[K] = LoadWord<std::uint32_t, TByteOrder::LittleEndian>(Block + 4 * K);
     std::uint32_t A = State[0], B = State[1], C = State[2], D = State[3];
 
     Step<F, 0, 3>(A, B, C, D, X[0]);
@@ -95,7 +93,7 @@ namespace {
 const TBlockPath<std::uint32_t>& TMd4Framing::Path() noexcept
 {
     static constexpr TBlockPath<std::uint32_t> kPath =
-        PortablePath<kBlockSize, kStateWords, std::uint32_t, BlockBody>();
+        PortablePath<TMd4Framing, PortableBlock>();
     return kPath;
 }
 

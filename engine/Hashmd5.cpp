@@ -2,6 +2,8 @@
 
 #include "ByteOrder.h"
 
+#include <bit>
+
 namespace orvanta {
 
 namespace {
@@ -18,18 +20,14 @@ template <std::uint32_t (*Fn)(std::uint32_t, std::uint32_t, std::uint32_t), int 
 inline void Step(std::uint32_t& A, std::uint32_t B, std::uint32_t C, std::uint32_t D, std::uint32_t X,
     std::uint32_t T) noexcept
 {
-    A = B + Rol<S>(A + Fn(B, C, D) + X + T);
+    A = B + std::rotl(A + Fn(B, C, D) + X + T, S);
 }
 
-} // namespace
-
-namespace {
-
-[[gnu::always_inline]] inline void BlockBody(std::uint32_t* State, const std::uint8_t* Block) noexcept
+[[gnu::always_inline]] inline void PortableBlock(std::uint32_t* State, const std::uint8_t* Block) noexcept
 {
     std::uint32_t X[16];
     for (int K = 0; K < 16; ++K)
-        X[K] = LoadLE32(Block + 4 * K);
+        X[K] = LoadWord<std::uint32_t, TByteOrder::LittleEndian>(Block + 4 * K);
     std::uint32_t A = State[0], B = State[1], C = State[2], D = State[3];
 
     Step<F, 7>(A, B, C, D, X[0], 0xD76AA478);
@@ -111,7 +109,7 @@ namespace {
 const TBlockPath<std::uint32_t>& TMd5Framing::Path() noexcept
 {
     static constexpr TBlockPath<std::uint32_t> kPath =
-        PortablePath<kBlockSize, kStateWords, std::uint32_t, BlockBody>();
+        PortablePath<TMd5Framing, PortableBlock>();
     return kPath;
 }
 

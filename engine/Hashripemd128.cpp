@@ -3,6 +3,8 @@
 #include "ByteOrder.h"
 #include "../platform/SecureZero.h"
 
+#include <bit>
+
 namespace orvanta {
 
 namespace {
@@ -21,18 +23,14 @@ using TFn = std::uint32_t (*)(std::uint32_t, std::uint32_t, std::uint32_t);
 template <TFn Fn, std::uint32_t K, int S>
 inline void Step(std::uint32_t& A, std::uint32_t B, std::uint32_t C, std::uint32_t D, std::uint32_t X) noexcept
 {
-    A = Rol<S>(A + Fn(B, C, D) + X + K);
+    A = std::rotl(A + Fn(B, C, D) + X + K, S);
 }
 
-} // namespace
-
-namespace {
-
-[[gnu::always_inline]] inline void BlockBody(std::uint32_t* State, const std::uint8_t* Block) noexcept
+[[gnu::always_inline]] inline void PortableBlock(std::uint32_t* State, const std::uint8_t* Block) noexcept
 {
     std::uint32_t X[16];
     for (int I = 0; I < 16; ++I)
-        X[I] = LoadLE32(Block + 4 * I);
+        X[I] = LoadWord<std::uint32_t, TByteOrder::LittleEndian>(Block + 4 * I);
 
     std::uint32_t AL = State[0], BL = State[1], CL = State[2], DL = State[3];
     std::uint32_t AR = AL, BR = BL, CR = CL, DR = DL;
@@ -186,7 +184,7 @@ namespace {
 const TBlockPath<std::uint32_t>& TRipemd128Framing::Path() noexcept
 {
     static constexpr TBlockPath<std::uint32_t> kPath =
-        PortablePath<kBlockSize, kStateWords, std::uint32_t, BlockBody>();
+        PortablePath<TRipemd128Framing, PortableBlock>();
     return kPath;
 }
 

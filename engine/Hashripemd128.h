@@ -1,12 +1,18 @@
 #pragma once
 
-#include "HashEngine.h"
+#include "BlockFraming.h"
+#include "EngineClass.h"
 
 namespace orvanta {
 
-struct TRipemd128Framing
-    : TFraming<64, TByteOrder::LittleEndian, 0x80, TBitCount64Pair, std::uint32_t, 4> {
-    static const TBlockPath<std::uint32_t>& Path() noexcept;
+struct TRipemd128Framing {
+    static constexpr std::size_t kBlockSize = 64;
+    static constexpr TByteOrder kOrder = TByteOrder::LittleEndian;
+    static constexpr std::uint8_t kPadByte = 0x80;
+    using TCounter = TBitCountTwo32;
+    using TWord = std::uint32_t;
+    static constexpr std::size_t kStateWords = 4;
+    static const TBlockPath<TWord>& Path() noexcept;
 };
 
 // RIPEMD-128: two parallel lines of 64 steps over little-endian message words.

@@ -3,6 +3,8 @@
 #include "ByteOrder.h"
 #include "../platform/SecureZero.h"
 
+#include <bit>
+
 namespace orvanta {
 
 namespace {
@@ -23,19 +25,15 @@ template <TFn Fn, std::uint32_t K, int S>
 inline void Step(std::uint32_t& A, std::uint32_t B, std::uint32_t& C, std::uint32_t D, std::uint32_t E,
     std::uint32_t X) noexcept
 {
-    A = Rol<S>(A + Fn(B, C, D) + X + K) + E;
-    C = Rol<10>(C);
+    A = std::rotl(A + Fn(B, C, D) + X + K, S) + E;
+    C = std::rotl(C, 10);
 }
 
-} // namespace
-
-namespace {
-
-[[gnu::always_inline]] inline void BlockBody(std::uint32_t* State, const std::uint8_t* Block) noexcept
+[[gnu::always_inline]] inline void PortableBlock(std::uint32_t* State, const std::uint8_t* Block) noexcept
 {
     std::uint32_t X[16];
     for (int I = 0; I < 16; ++I)
-        X[I] = LoadLE32(Block + 4 * I);
+        X[I] = LoadWord<std::uint32_t, TByteOrder::LittleEndian>(Block + 4 * I);
 
     std::uint32_t AL = State[0], BL = State[1], CL = State[2], DL = State[3], EL = State[4];
     std::uint32_t AR = AL, BR = BL, CR = CL, DR = DL, ER = EL;
@@ -223,7 +221,7 @@ namespace {
 const TBlockPath<std::uint32_t>& TRipemd160Framing::Path() noexcept
 {
     static constexpr TBlockPath<std::uint32_t> kPath =
-        PortablePath<kBlockSize, kStateWords, std::uint32_t, BlockBody>();
+        PortablePath<TRipemd160Framing, PortableBlock>();
     return kPath;
 }
 

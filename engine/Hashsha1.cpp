@@ -4,6 +4,8 @@
 #include "CpuFeatures.h"
 #include "x86/ShaNi.h"
 
+#include <bit>
+
 namespace orvanta {
 
 namespace {
@@ -19,8 +21,8 @@ template <std::uint32_t (*Fn)(std::uint32_t, std::uint32_t, std::uint32_t)>
 inline void Step(std::uint32_t A, std::uint32_t& B, std::uint32_t C, std::uint32_t D, std::uint32_t& E,
     std::uint32_t W, std::uint32_t K) noexcept
 {
-    E += Rol<5>(A) + Fn(B, C, D) + W + K;
-    B = Rol<30>(B);
+    E += std::rotl(A, 5) + Fn(B, C, D) + W + K;
+    B = std::rotl(B, 30);
 }
 
 // Schedule word T, made just before step T needs it. As a loop of its own the extension
@@ -29,20 +31,16 @@ inline void Step(std::uint32_t A, std::uint32_t& B, std::uint32_t C, std::uint32
 template <int T>
 inline std::uint32_t Expand(std::uint32_t* W) noexcept
 {
-    W[T] = Rol<1>(W[T - 3] ^ W[T - 8] ^ W[T - 14] ^ W[T - 16]);
+    W[T] = std::rotl(W[T - 3] ^ W[T - 8] ^ W[T - 14] ^ W[T - 16], 1);
     return W[T];
 }
-
-} // namespace
-
-namespace {
 
 // The portable block function: plain C++ for any processor.
 void PortableBlock(std::uint32_t* State, const std::uint8_t* Block) noexcept
 {
     std::uint32_t W[80];
     for (int T = 0; T < 16; ++T)
-        W[T] = LoadBE32(Block + 4 * T);
+        W[T] = LoadWord<std::uint32_t, TByteOrder::BigEndian>(Block + 4 * T);
     std::uint32_t A = State[0], B = State[1], C = State[2], D = State[3], E = State[4];
 
     Step<Ch>(A, B, C, D, E, W[0], 0x5A827999);
@@ -145,7 +143,7 @@ const TBlockPath<std::uint32_t>& TSha1Framing::Path() noexcept
 {
     static const TBlockPath<std::uint32_t> kPath = x86::ShaNiBuilt() && CpuFeatures().ShaNi
         ? TBlockPath<std::uint32_t>{x86::Sha1BlockShaNi, x86::Sha1BlocksShaNi}
-        : PortablePath<kBlockSize, kStateWords, std::uint32_t, PortableBlock>();
+        : PortablePath<TSha1Framing, PortableBlock>();
     return kPath;
 }
 

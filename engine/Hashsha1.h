@@ -1,12 +1,18 @@
 #pragma once
 
-#include "HashEngine.h"
+#include "BlockFraming.h"
+#include "EngineClass.h"
 
 namespace orvanta {
 
-struct TSha1Framing
-    : TFraming<64, TByteOrder::BigEndian, 0x80, TBitCount64Pair, std::uint32_t, 5> {
-    static const TBlockPath<std::uint32_t>& Path() noexcept;
+struct TSha1Framing {
+    static constexpr std::size_t kBlockSize = 64;
+    static constexpr TByteOrder kOrder = TByteOrder::BigEndian;
+    static constexpr std::uint8_t kPadByte = 0x80;
+    using TCounter = TBitCountTwo32;
+    using TWord = std::uint32_t;
+    static constexpr std::size_t kStateWords = 5;
+    static const TBlockPath<TWord>& Path() noexcept;
 };
 
 // SHA-1 (FIPS 180-2).

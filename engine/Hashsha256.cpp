@@ -10,18 +10,12 @@ namespace orvanta {
 
 namespace {
 
-template <int N>
-inline std::uint32_t Ror(std::uint32_t X) noexcept
-{
-    return std::rotr(X, N);
-}
-
 inline std::uint32_t Ch(std::uint32_t X, std::uint32_t Y, std::uint32_t Z) noexcept { return Z ^ (X & (Y ^ Z)); }
 inline std::uint32_t Maj(std::uint32_t X, std::uint32_t Y, std::uint32_t Z) noexcept { return (X & Y) | (Z & (X | Y)); }
-inline std::uint32_t BigSigma0(std::uint32_t X) noexcept { return Ror<2>(X) ^ Ror<13>(X) ^ Ror<22>(X); }
-inline std::uint32_t BigSigma1(std::uint32_t X) noexcept { return Ror<6>(X) ^ Ror<11>(X) ^ Ror<25>(X); }
-inline std::uint32_t SmallSigma0(std::uint32_t X) noexcept { return Ror<7>(X) ^ Ror<18>(X) ^ (X >> 3); }
-inline std::uint32_t SmallSigma1(std::uint32_t X) noexcept { return Ror<17>(X) ^ Ror<19>(X) ^ (X >> 10); }
+inline std::uint32_t BigSigma0(std::uint32_t X) noexcept { return std::rotr(X, 2) ^ std::rotr(X, 13) ^ std::rotr(X, 22); }
+inline std::uint32_t BigSigma1(std::uint32_t X) noexcept { return std::rotr(X, 6) ^ std::rotr(X, 11) ^ std::rotr(X, 25); }
+inline std::uint32_t SmallSigma0(std::uint32_t X) noexcept { return std::rotr(X, 7) ^ std::rotr(X, 18) ^ (X >> 3); }
+inline std::uint32_t SmallSigma1(std::uint32_t X) noexcept { return std::rotr(X, 17) ^ std::rotr(X, 19) ^ (X >> 10); }
 
 // T1 = h + Sigma1(e) + Ch(e, f, g) + K + W; T2 = Sigma0(a) + Maj(a, b, c); the words
 // shift down one place, d becomes d + T1 and a becomes T1 + T2. Instead of moving eight
@@ -45,16 +39,12 @@ inline std::uint32_t Expand(std::uint32_t* W) noexcept
     return W[T];
 }
 
-} // namespace
-
-namespace {
-
 // The portable block function: plain C++ for any processor.
 void PortableBlock(std::uint32_t* State, const std::uint8_t* Block) noexcept
 {
     std::uint32_t W[64];
     for (int T = 0; T < 16; ++T)
-        W[T] = LoadBE32(Block + 4 * T);
+        W[T] = LoadWord<std::uint32_t, TByteOrder::BigEndian>(Block + 4 * T);
     std::uint32_t A = State[0], B = State[1], C = State[2], D = State[3];
     std::uint32_t E = State[4], F = State[5], G = State[6], H = State[7];
 
@@ -149,7 +139,7 @@ const TBlockPath<std::uint32_t>& TSha256Framing::Path() noexcept
 {
     static const TBlockPath<std::uint32_t> kPath = x86::ShaNiBuilt() && CpuFeatures().ShaNi
         ? TBlockPath<std::uint32_t>{x86::Sha256BlockShaNi, x86::Sha256BlocksShaNi}
-        : PortablePath<kBlockSize, kStateWords, std::uint32_t, PortableBlock>();
+        : PortablePath<TSha256Framing, PortableBlock>();
     return kPath;
 }
 

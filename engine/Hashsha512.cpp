@@ -4,16 +4,18 @@
 #include "CpuFeatures.h"
 #include "x86/Sha512Avx512.h"
 
+#include <bit>
+
 namespace orvanta {
 
 namespace {
 
 [[gnu::always_inline]] inline std::uint64_t Ch(std::uint64_t X, std::uint64_t Y, std::uint64_t Z) noexcept { return Z ^ (X & (Y ^ Z)); }
 [[gnu::always_inline]] inline std::uint64_t Maj(std::uint64_t X, std::uint64_t Y, std::uint64_t Z) noexcept { return (X & Y) | (Z & (X | Y)); }
-[[gnu::always_inline]] inline std::uint64_t BigSigma0(std::uint64_t X) noexcept { return Ror64<28>(X) ^ Ror64<34>(X) ^ Ror64<39>(X); }
-[[gnu::always_inline]] inline std::uint64_t BigSigma1(std::uint64_t X) noexcept { return Ror64<14>(X) ^ Ror64<18>(X) ^ Ror64<41>(X); }
-[[gnu::always_inline]] inline std::uint64_t SmallSigma0(std::uint64_t X) noexcept { return Ror64<1>(X) ^ Ror64<8>(X) ^ (X >> 7); }
-[[gnu::always_inline]] inline std::uint64_t SmallSigma1(std::uint64_t X) noexcept { return Ror64<19>(X) ^ Ror64<61>(X) ^ (X >> 6); }
+[[gnu::always_inline]] inline std::uint64_t BigSigma0(std::uint64_t X) noexcept { return std::rotr(X, 28) ^ std::rotr(X, 34) ^ std::rotr(X, 39); }
+[[gnu::always_inline]] inline std::uint64_t BigSigma1(std::uint64_t X) noexcept { return std::rotr(X, 14) ^ std::rotr(X, 18) ^ std::rotr(X, 41); }
+[[gnu::always_inline]] inline std::uint64_t SmallSigma0(std::uint64_t X) noexcept { return std::rotr(X, 1) ^ std::rotr(X, 8) ^ (X >> 7); }
+[[gnu::always_inline]] inline std::uint64_t SmallSigma1(std::uint64_t X) noexcept { return std::rotr(X, 19) ^ std::rotr(X, 61) ^ (X >> 6); }
 
 // As in SHA-256, on 64-bit words: only d and h are written, the other words are named
 // in their new roles by the next call.
@@ -36,16 +38,12 @@ template <int T>
     return W[T];
 }
 
-} // namespace
-
-namespace {
-
 // The portable block function: plain C++ for any processor.
-[[gnu::always_inline]] inline void BlockBody(std::uint64_t* State, const std::uint8_t* Block) noexcept
+[[gnu::always_inline]] inline void PortableBlock(std::uint64_t* State, const std::uint8_t* Block) noexcept
 {
     std::uint64_t W[80];
     for (int T = 0; T < 16; ++T)
-        W[T] = LoadBE64(Block + 8 * T);
+        W[T] = LoadWord<std::uint64_t, TByteOrder::BigEndian>(Block + 8 * T);
     std::uint64_t A = State[0], B = State[1], C = State[2], D = State[3];
     std::uint64_t E = State[4], F = State[5], G = State[6], H = State[7];
 
@@ -158,7 +156,7 @@ const TBlockPath<std::uint64_t>& TSha512Framing::Path() noexcept
 {
     static const TBlockPath<std::uint64_t> kPath = x86::Sha512VectorBuilt() && CpuFeatures().Bmi2 && CpuFeatures().Avx512Vl
         ? TBlockPath<std::uint64_t>{x86::Sha512BlockAvx512, x86::Sha512BlocksAvx512}
-        : PortablePath<kBlockSize, kStateWords, std::uint64_t, BlockBody>();
+        : PortablePath<TSha512Framing, PortableBlock>();
     return kPath;
 }
 

@@ -1,12 +1,18 @@
 #pragma once
 
-#include "HashEngine.h"
+#include "BlockFraming.h"
+#include "EngineClass.h"
 
 namespace orvanta {
 
-struct TSha512Framing
-    : TFraming<128, TByteOrder::BigEndian, 0x80, TBitCount128Pair, std::uint64_t, 8> {
-    static const TBlockPath<std::uint64_t>& Path() noexcept;
+struct TSha512Framing {
+    static constexpr std::size_t kBlockSize = 128;
+    static constexpr TByteOrder kOrder = TByteOrder::BigEndian;
+    static constexpr std::uint8_t kPadByte = 0x80;
+    using TCounter = TBitCountTwo64;
+    using TWord = std::uint64_t;
+    static constexpr std::size_t kStateWords = 8;
+    static const TBlockPath<TWord>& Path() noexcept;
 };
 
 // What SHA-384 and SHA-512 share: the 64-bit words, the 128-byte block with its 128-bit

@@ -69,15 +69,11 @@ template <std::uint64_t Mul>
     X[7] -= X[6] ^ 0x0123456789ABCDEF;
 }
 
-} // namespace
-
-namespace {
-
-[[gnu::always_inline]] inline void BlockBody(std::uint64_t* State, const std::uint8_t* Block) noexcept
+[[gnu::always_inline]] inline void PortableBlock(std::uint64_t* State, const std::uint8_t* Block) noexcept
 {
     std::uint64_t X[8];
     for (int I = 0; I < 8; ++I)
-        X[I] = LoadLE64(Block + 8 * I);
+        X[I] = LoadWord<std::uint64_t, TByteOrder::LittleEndian>(Block + 8 * I);
     std::uint64_t A = State[0], B = State[1], C = State[2];
 
     Pass<5>(A, B, C, X);
@@ -99,7 +95,7 @@ namespace {
 const TBlockPath<std::uint64_t>& TTigerFraming::Path() noexcept
 {
     static constexpr TBlockPath<std::uint64_t> kPath =
-        PortablePath<kBlockSize, kStateWords, std::uint64_t, BlockBody>();
+        PortablePath<TTigerFraming, PortableBlock>();
     return kPath;
 }
 

@@ -1,13 +1,20 @@
 #pragma once
 
-#include "HashEngine.h"
+#include "BlockFraming.h"
+#include "EngineClass.h"
 
 namespace orvanta {
 
 // Tiger as first published: pad byte 0x01, a single 64-bit bit count, 64-bit words
 // stored least significant byte first.
-struct TTigerFraming : TFraming<64, TByteOrder::LittleEndian, 0x01, TBitCount64, std::uint64_t, 3> {
-    static const TBlockPath<std::uint64_t>& Path() noexcept;
+struct TTigerFraming {
+    static constexpr std::size_t kBlockSize = 64;
+    static constexpr TByteOrder kOrder = TByteOrder::LittleEndian;
+    static constexpr std::uint8_t kPadByte = 0x01;
+    using TCounter = TBitCountOne64;
+    using TWord = std::uint64_t;
+    static constexpr std::size_t kStateWords = 3;
+    static const TBlockPath<TWord>& Path() noexcept;
 };
 
 // Tiger (1996), three passes, 192-bit digest a, b, c.

@@ -3,7 +3,8 @@
 // Shared pieces of the engine tests: a view of the engines' fields, the registry of
 // reference digests that each algorithm's test file fills, and small helpers.
 
-#include "engine/HashEngine.h"
+#include "engine/BlockFraming.h"
+#include "engine/EngineClass.h"
 #include "platform/HexText.h"
 
 #include <cstdint>
@@ -56,7 +57,7 @@ struct TEngineProbe {
     static TUint128 BitCount(const TBlockHash<Traits>& E)
     {
         const auto& C = Counter(E);
-        if constexpr (std::is_same_v<typename Traits::TCounter, TBitCount64>)
+        if constexpr (std::is_same_v<typename Traits::TCounter, TBitCountOne64>)
             return C.BitCount;
         else
             return (TUint128{C.BitCountHi} << (8 * sizeof C.BitCountLo)) | C.BitCountLo;
@@ -65,7 +66,7 @@ struct TEngineProbe {
     static void SetBitCount(TBlockHash<Traits>& E, TUint128 Bits)
     {
         typename Traits::TCounter& C = E;
-        if constexpr (std::is_same_v<typename Traits::TCounter, TBitCount64>) {
+        if constexpr (std::is_same_v<typename Traits::TCounter, TBitCountOne64>) {
             C.BitCount = static_cast<std::uint64_t>(Bits);
         } else {
             using TLow = decltype(C.BitCountLo);
@@ -77,7 +78,7 @@ struct TEngineProbe {
     template <class Traits>
     static constexpr int LowCountBits()
     {
-        if constexpr (std::is_same_v<typename Traits::TCounter, TBitCount64>)
+        if constexpr (std::is_same_v<typename Traits::TCounter, TBitCountOne64>)
             return 64;
         else
             return 8 * static_cast<int>(sizeof(std::declval<typename Traits::TCounter&>().BitCountLo));

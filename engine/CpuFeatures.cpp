@@ -11,6 +11,13 @@ namespace orvanta {
 
 namespace {
 
+#if defined(__x86_64__) || defined(__i386__)
+// XCR0 state components: SSE (bit 1) and AVX (bit 2) for the YMM registers; with the
+// AVX-512 opmask (5), upper halves of ZMM0-15 (6) and ZMM16-31 (7) for the ZMM ones.
+constexpr unsigned kXcr0Ymm = (1u << 1) | (1u << 2);
+constexpr unsigned kXcr0Zmm = kXcr0Ymm | (1u << 5) | (1u << 6) | (1u << 7);
+#endif
+
 TCpuFeatures Detect()
 {
     TCpuFeatures F;
@@ -20,23 +27,24 @@ TCpuFeatures Detect()
     unsigned A = 0, B = 0, C = 0, D = 0;
     if (!__get_cpuid(1, &A, &B, &C, &D))
         return F;
-    const bool Ssse3 = (C >> 9) & 1;
-    const bool Sse41 = (C >> 19) & 1;
-    const bool OsXsave = (C >> 27) & 1;
+    const bool Ssse3 = (C & bit_SSSE3) != 0;
+    const bool Sse41 = (C & bit_SSE4_1) != 0;
+    // Wide registers are usable only when the operating system saves them on a task
+    // switch: XCR0 says which state it saves, readable once OSXSAVE is set.
     bool YmmSaved = false;
     bool ZmmSaved = false;
-    if (OsXsave) {
+    if ((C & bit_OSXSAVE) != 0) {
         unsigned Lo = 0, Hi = 0;
         __asm__("xgetbv" : "=a"(Lo), "=d"(Hi) : "c"(0));
-        YmmSaved = (Lo & 0x6) == 0x6;
-        ZmmSaved = (Lo & 0xE6) == 0xE6;
+        YmmSaved = (Lo & kXcr0Ymm) == kXcr0Ymm;
+        ZmmSaved = (Lo & kXcr0Zmm) == kXcr0Zmm;
     }
     if (!__get_cpuid_count(7, 0, &A, &B, &C, &D))
         return F;
-    F.ShaNi = Ssse3 && Sse41 && ((B >> 29) & 1);
-    F.Avx2 = YmmSaved && ((B >> 5) & 1);
-    F.Bmi2 = (B >> 8) & 1;
-    F.Avx512Vl = ZmmSaved && F.Avx2 && F.Bmi2 && ((B >> 16) & 1) && ((B >> 31) & 1);
+    F.ShaNi = Ssse3 && Sse41 && (B & bit_SHA) != 0;
+    F.Avx2 = YmmSaved && (B & bit_AVX2) != 0;
+    F.Bmi2 = (B & bit_BMI2) != 0;
+    F.Avx512Vl = ZmmSaved && F.Avx2 && F.Bmi2 && (B & bit_AVX512F) != 0 && (B & bit_AVX512VL) != 0;
 #endif
     return F;
 }

@@ -1,8 +1,11 @@
 #include "Hashsha1.h"
 
 #include "ByteOrder.h"
+
+#if defined(ORVANTA_ENGINE_SHANI)
 #include "CpuFeatures.h"
 #include "x86/ShaNi.h"
+#endif
 
 #include <bit>
 
@@ -136,14 +139,23 @@ void PortableBlock(std::uint32_t* State, const std::uint8_t* Block) noexcept
     SecureZeroObject(W);
 }
 
+// The hardware path where this build has it and the processor offers it; otherwise,
+// and always with ORVANTA_CPU=portable, the portable one.
+TBlockPath<std::uint32_t> ChoosePath() noexcept
+{
+#if defined(ORVANTA_ENGINE_SHANI)
+    if (CpuFeatures().ShaNi)
+        return {x86::Sha1BlockShaNi, x86::Sha1BlocksShaNi};
+#endif
+    return PortablePath<TSha1Framing, PortableBlock>();
+}
+
 } // namespace
 
 // Chosen at the first block and kept for the life of the process.
 const TBlockPath<std::uint32_t>& TSha1Framing::Path() noexcept
 {
-    static const TBlockPath<std::uint32_t> kPath = x86::ShaNiBuilt() && CpuFeatures().ShaNi
-        ? TBlockPath<std::uint32_t>{x86::Sha1BlockShaNi, x86::Sha1BlocksShaNi}
-        : PortablePath<TSha1Framing, PortableBlock>();
+    static const TBlockPath<std::uint32_t> kPath = ChoosePath();
     return kPath;
 }
 

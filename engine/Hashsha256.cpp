@@ -1,8 +1,12 @@
 #include "Hashsha256.h"
 
 #include "ByteOrder.h"
+#include "Sha256Constants.h"
+
+#if defined(ORVANTA_ENGINE_SHANI)
 #include "CpuFeatures.h"
 #include "x86/ShaNi.h"
+#endif
 
 #include <bit>
 
@@ -48,77 +52,77 @@ void PortableBlock(std::uint32_t* State, const std::uint8_t* Block) noexcept
     std::uint32_t A = State[0], B = State[1], C = State[2], D = State[3];
     std::uint32_t E = State[4], F = State[5], G = State[6], H = State[7];
 
-    Step(A, B, C, D, E, F, G, H, W[0], 0x428A2F98);
-    Step(H, A, B, C, D, E, F, G, W[1], 0x71374491);
-    Step(G, H, A, B, C, D, E, F, W[2], 0xB5C0FBCF);
-    Step(F, G, H, A, B, C, D, E, W[3], 0xE9B5DBA5);
-    Step(E, F, G, H, A, B, C, D, W[4], 0x3956C25B);
-    Step(D, E, F, G, H, A, B, C, W[5], 0x59F111F1);
-    Step(C, D, E, F, G, H, A, B, W[6], 0x923F82A4);
-    Step(B, C, D, E, F, G, H, A, W[7], 0xAB1C5ED5);
+    Step(A, B, C, D, E, F, G, H, W[0], kSha256K[0]);
+    Step(H, A, B, C, D, E, F, G, W[1], kSha256K[1]);
+    Step(G, H, A, B, C, D, E, F, W[2], kSha256K[2]);
+    Step(F, G, H, A, B, C, D, E, W[3], kSha256K[3]);
+    Step(E, F, G, H, A, B, C, D, W[4], kSha256K[4]);
+    Step(D, E, F, G, H, A, B, C, W[5], kSha256K[5]);
+    Step(C, D, E, F, G, H, A, B, W[6], kSha256K[6]);
+    Step(B, C, D, E, F, G, H, A, W[7], kSha256K[7]);
 
-    Step(A, B, C, D, E, F, G, H, W[8], 0xD807AA98);
-    Step(H, A, B, C, D, E, F, G, W[9], 0x12835B01);
-    Step(G, H, A, B, C, D, E, F, W[10], 0x243185BE);
-    Step(F, G, H, A, B, C, D, E, W[11], 0x550C7DC3);
-    Step(E, F, G, H, A, B, C, D, W[12], 0x72BE5D74);
-    Step(D, E, F, G, H, A, B, C, W[13], 0x80DEB1FE);
-    Step(C, D, E, F, G, H, A, B, W[14], 0x9BDC06A7);
-    Step(B, C, D, E, F, G, H, A, W[15], 0xC19BF174);
+    Step(A, B, C, D, E, F, G, H, W[8], kSha256K[8]);
+    Step(H, A, B, C, D, E, F, G, W[9], kSha256K[9]);
+    Step(G, H, A, B, C, D, E, F, W[10], kSha256K[10]);
+    Step(F, G, H, A, B, C, D, E, W[11], kSha256K[11]);
+    Step(E, F, G, H, A, B, C, D, W[12], kSha256K[12]);
+    Step(D, E, F, G, H, A, B, C, W[13], kSha256K[13]);
+    Step(C, D, E, F, G, H, A, B, W[14], kSha256K[14]);
+    Step(B, C, D, E, F, G, H, A, W[15], kSha256K[15]);
 
-    Step(A, B, C, D, E, F, G, H, Expand<16>(W), 0xE49B69C1);
-    Step(H, A, B, C, D, E, F, G, Expand<17>(W), 0xEFBE4786);
-    Step(G, H, A, B, C, D, E, F, Expand<18>(W), 0x0FC19DC6);
-    Step(F, G, H, A, B, C, D, E, Expand<19>(W), 0x240CA1CC);
-    Step(E, F, G, H, A, B, C, D, Expand<20>(W), 0x2DE92C6F);
-    Step(D, E, F, G, H, A, B, C, Expand<21>(W), 0x4A7484AA);
-    Step(C, D, E, F, G, H, A, B, Expand<22>(W), 0x5CB0A9DC);
-    Step(B, C, D, E, F, G, H, A, Expand<23>(W), 0x76F988DA);
+    Step(A, B, C, D, E, F, G, H, Expand<16>(W), kSha256K[16]);
+    Step(H, A, B, C, D, E, F, G, Expand<17>(W), kSha256K[17]);
+    Step(G, H, A, B, C, D, E, F, Expand<18>(W), kSha256K[18]);
+    Step(F, G, H, A, B, C, D, E, Expand<19>(W), kSha256K[19]);
+    Step(E, F, G, H, A, B, C, D, Expand<20>(W), kSha256K[20]);
+    Step(D, E, F, G, H, A, B, C, Expand<21>(W), kSha256K[21]);
+    Step(C, D, E, F, G, H, A, B, Expand<22>(W), kSha256K[22]);
+    Step(B, C, D, E, F, G, H, A, Expand<23>(W), kSha256K[23]);
 
-    Step(A, B, C, D, E, F, G, H, Expand<24>(W), 0x983E5152);
-    Step(H, A, B, C, D, E, F, G, Expand<25>(W), 0xA831C66D);
-    Step(G, H, A, B, C, D, E, F, Expand<26>(W), 0xB00327C8);
-    Step(F, G, H, A, B, C, D, E, Expand<27>(W), 0xBF597FC7);
-    Step(E, F, G, H, A, B, C, D, Expand<28>(W), 0xC6E00BF3);
-    Step(D, E, F, G, H, A, B, C, Expand<29>(W), 0xD5A79147);
-    Step(C, D, E, F, G, H, A, B, Expand<30>(W), 0x06CA6351);
-    Step(B, C, D, E, F, G, H, A, Expand<31>(W), 0x14292967);
+    Step(A, B, C, D, E, F, G, H, Expand<24>(W), kSha256K[24]);
+    Step(H, A, B, C, D, E, F, G, Expand<25>(W), kSha256K[25]);
+    Step(G, H, A, B, C, D, E, F, Expand<26>(W), kSha256K[26]);
+    Step(F, G, H, A, B, C, D, E, Expand<27>(W), kSha256K[27]);
+    Step(E, F, G, H, A, B, C, D, Expand<28>(W), kSha256K[28]);
+    Step(D, E, F, G, H, A, B, C, Expand<29>(W), kSha256K[29]);
+    Step(C, D, E, F, G, H, A, B, Expand<30>(W), kSha256K[30]);
+    Step(B, C, D, E, F, G, H, A, Expand<31>(W), kSha256K[31]);
 
-    Step(A, B, C, D, E, F, G, H, Expand<32>(W), 0x27B70A85);
-    Step(H, A, B, C, D, E, F, G, Expand<33>(W), 0x2E1B2138);
-    Step(G, H, A, B, C, D, E, F, Expand<34>(W), 0x4D2C6DFC);
-    Step(F, G, H, A, B, C, D, E, Expand<35>(W), 0x53380D13);
-    Step(E, F, G, H, A, B, C, D, Expand<36>(W), 0x650A7354);
-    Step(D, E, F, G, H, A, B, C, Expand<37>(W), 0x766A0ABB);
-    Step(C, D, E, F, G, H, A, B, Expand<38>(W), 0x81C2C92E);
-    Step(B, C, D, E, F, G, H, A, Expand<39>(W), 0x92722C85);
+    Step(A, B, C, D, E, F, G, H, Expand<32>(W), kSha256K[32]);
+    Step(H, A, B, C, D, E, F, G, Expand<33>(W), kSha256K[33]);
+    Step(G, H, A, B, C, D, E, F, Expand<34>(W), kSha256K[34]);
+    Step(F, G, H, A, B, C, D, E, Expand<35>(W), kSha256K[35]);
+    Step(E, F, G, H, A, B, C, D, Expand<36>(W), kSha256K[36]);
+    Step(D, E, F, G, H, A, B, C, Expand<37>(W), kSha256K[37]);
+    Step(C, D, E, F, G, H, A, B, Expand<38>(W), kSha256K[38]);
+    Step(B, C, D, E, F, G, H, A, Expand<39>(W), kSha256K[39]);
 
-    Step(A, B, C, D, E, F, G, H, Expand<40>(W), 0xA2BFE8A1);
-    Step(H, A, B, C, D, E, F, G, Expand<41>(W), 0xA81A664B);
-    Step(G, H, A, B, C, D, E, F, Expand<42>(W), 0xC24B8B70);
-    Step(F, G, H, A, B, C, D, E, Expand<43>(W), 0xC76C51A3);
-    Step(E, F, G, H, A, B, C, D, Expand<44>(W), 0xD192E819);
-    Step(D, E, F, G, H, A, B, C, Expand<45>(W), 0xD6990624);
-    Step(C, D, E, F, G, H, A, B, Expand<46>(W), 0xF40E3585);
-    Step(B, C, D, E, F, G, H, A, Expand<47>(W), 0x106AA070);
+    Step(A, B, C, D, E, F, G, H, Expand<40>(W), kSha256K[40]);
+    Step(H, A, B, C, D, E, F, G, Expand<41>(W), kSha256K[41]);
+    Step(G, H, A, B, C, D, E, F, Expand<42>(W), kSha256K[42]);
+    Step(F, G, H, A, B, C, D, E, Expand<43>(W), kSha256K[43]);
+    Step(E, F, G, H, A, B, C, D, Expand<44>(W), kSha256K[44]);
+    Step(D, E, F, G, H, A, B, C, Expand<45>(W), kSha256K[45]);
+    Step(C, D, E, F, G, H, A, B, Expand<46>(W), kSha256K[46]);
+    Step(B, C, D, E, F, G, H, A, Expand<47>(W), kSha256K[47]);
 
-    Step(A, B, C, D, E, F, G, H, Expand<48>(W), 0x19A4C116);
-    Step(H, A, B, C, D, E, F, G, Expand<49>(W), 0x1E376C08);
-    Step(G, H, A, B, C, D, E, F, Expand<50>(W), 0x2748774C);
-    Step(F, G, H, A, B, C, D, E, Expand<51>(W), 0x34B0BCB5);
-    Step(E, F, G, H, A, B, C, D, Expand<52>(W), 0x391C0CB3);
-    Step(D, E, F, G, H, A, B, C, Expand<53>(W), 0x4ED8AA4A);
-    Step(C, D, E, F, G, H, A, B, Expand<54>(W), 0x5B9CCA4F);
-    Step(B, C, D, E, F, G, H, A, Expand<55>(W), 0x682E6FF3);
+    Step(A, B, C, D, E, F, G, H, Expand<48>(W), kSha256K[48]);
+    Step(H, A, B, C, D, E, F, G, Expand<49>(W), kSha256K[49]);
+    Step(G, H, A, B, C, D, E, F, Expand<50>(W), kSha256K[50]);
+    Step(F, G, H, A, B, C, D, E, Expand<51>(W), kSha256K[51]);
+    Step(E, F, G, H, A, B, C, D, Expand<52>(W), kSha256K[52]);
+    Step(D, E, F, G, H, A, B, C, Expand<53>(W), kSha256K[53]);
+    Step(C, D, E, F, G, H, A, B, Expand<54>(W), kSha256K[54]);
+    Step(B, C, D, E, F, G, H, A, Expand<55>(W), kSha256K[55]);
 
-    Step(A, B, C, D, E, F, G, H, Expand<56>(W), 0x748F82EE);
-    Step(H, A, B, C, D, E, F, G, Expand<57>(W), 0x78A5636F);
-    Step(G, H, A, B, C, D, E, F, Expand<58>(W), 0x84C87814);
-    Step(F, G, H, A, B, C, D, E, Expand<59>(W), 0x8CC70208);
-    Step(E, F, G, H, A, B, C, D, Expand<60>(W), 0x90BEFFFA);
-    Step(D, E, F, G, H, A, B, C, Expand<61>(W), 0xA4506CEB);
-    Step(C, D, E, F, G, H, A, B, Expand<62>(W), 0xBEF9A3F7);
-    Step(B, C, D, E, F, G, H, A, Expand<63>(W), 0xC67178F2);
+    Step(A, B, C, D, E, F, G, H, Expand<56>(W), kSha256K[56]);
+    Step(H, A, B, C, D, E, F, G, Expand<57>(W), kSha256K[57]);
+    Step(G, H, A, B, C, D, E, F, Expand<58>(W), kSha256K[58]);
+    Step(F, G, H, A, B, C, D, E, Expand<59>(W), kSha256K[59]);
+    Step(E, F, G, H, A, B, C, D, Expand<60>(W), kSha256K[60]);
+    Step(D, E, F, G, H, A, B, C, Expand<61>(W), kSha256K[61]);
+    Step(C, D, E, F, G, H, A, B, Expand<62>(W), kSha256K[62]);
+    Step(B, C, D, E, F, G, H, A, Expand<63>(W), kSha256K[63]);
 
     State[0] += A;
     State[1] += B;
@@ -132,14 +136,23 @@ void PortableBlock(std::uint32_t* State, const std::uint8_t* Block) noexcept
     SecureZeroObject(W);
 }
 
+// The hardware path where this build has it and the processor offers it; otherwise,
+// and always with ORVANTA_CPU=portable, the portable one.
+TBlockPath<std::uint32_t> ChoosePath() noexcept
+{
+#if defined(ORVANTA_ENGINE_SHANI)
+    if (CpuFeatures().ShaNi)
+        return {x86::Sha256BlockShaNi, x86::Sha256BlocksShaNi};
+#endif
+    return PortablePath<TSha256Framing, PortableBlock>();
+}
+
 } // namespace
 
 // Chosen at the first block and kept for the life of the process.
 const TBlockPath<std::uint32_t>& TSha256Framing::Path() noexcept
 {
-    static const TBlockPath<std::uint32_t> kPath = x86::ShaNiBuilt() && CpuFeatures().ShaNi
-        ? TBlockPath<std::uint32_t>{x86::Sha256BlockShaNi, x86::Sha256BlocksShaNi}
-        : PortablePath<TSha256Framing, PortableBlock>();
+    static const TBlockPath<std::uint32_t> kPath = ChoosePath();
     return kPath;
 }
 

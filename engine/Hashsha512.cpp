@@ -1,8 +1,11 @@
 #include "Hashsha512.h"
 
 #include "ByteOrder.h"
+
+#if defined(ORVANTA_ENGINE_ASM)
 #include "CpuFeatures.h"
 #include "x86/Sha512Avx512.h"
+#endif
 
 #include <bit>
 
@@ -149,14 +152,23 @@ template <int T>
     SecureZeroObject(W);
 }
 
+// The hardware path where this build has it and the processor offers it; otherwise,
+// and always with ORVANTA_CPU=portable, the portable one.
+TBlockPath<std::uint64_t> ChoosePath() noexcept
+{
+#if defined(ORVANTA_ENGINE_ASM)
+    if (CpuFeatures().Bmi2 && CpuFeatures().Avx512Vl)
+        return {x86::Sha512BlockAvx512, x86::Sha512BlocksAvx512};
+#endif
+    return PortablePath<TSha512Framing, PortableBlock>();
+}
+
 } // namespace
 
 // Chosen at the first block and kept for the life of the process.
 const TBlockPath<std::uint64_t>& TSha512Framing::Path() noexcept
 {
-    static const TBlockPath<std::uint64_t> kPath = x86::Sha512VectorBuilt() && CpuFeatures().Bmi2 && CpuFeatures().Avx512Vl
-        ? TBlockPath<std::uint64_t>{x86::Sha512BlockAvx512, x86::Sha512BlocksAvx512}
-        : PortablePath<TSha512Framing, PortableBlock>();
+    static const TBlockPath<std::uint64_t> kPath = ChoosePath();
     return kPath;
 }
 

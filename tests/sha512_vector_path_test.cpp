@@ -3,6 +3,9 @@
 // and that it writes the caller's Block and nothing beside it. Assembly is not seen by
 // the sanitizers, so the guard bytes stand in for them.
 
+// The routine exists only in x86-64 Linux builds; elsewhere there is nothing to test.
+#if defined(ORVANTA_ENGINE_ASM)
+
 #include "engine/CpuFeatures.h"
 #include "engine/x86/Sha512Avx512.h"
 #include "platform/HexText.h"
@@ -23,7 +26,7 @@ constexpr std::uint64_t kInitialState[8] = {0x6A09E667F3BCC908, 0xBB67AE8584CAA7
 
 bool PathAvailable()
 {
-    return x86::Sha512VectorBuilt() && CpuFeatures().Bmi2 && CpuFeatures().Avx512Vl;
+    return CpuFeatures().Bmi2 && CpuFeatures().Avx512Vl;
 }
 
 // Message, 0x80, zeros, and the bit length as a 128-bit big-endian number.
@@ -151,3 +154,5 @@ TEST(Sha512VectorPath, NoBlocksChangeNothing)
 
 } // namespace
 } // namespace orvanta
+
+#endif

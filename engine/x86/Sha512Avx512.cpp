@@ -1,17 +1,10 @@
 #include "Sha512Avx512.h"
 
-#if defined(ORVANTA_ENGINE_ASM)
-
 // In Sha512Avx512.S.
 extern "C" void orvanta_sha512_blocks_avx512(
     std::uint64_t* State, std::uint8_t* Block, const std::uint8_t* Input, std::size_t Count) noexcept;
 
 namespace orvanta::x86 {
-
-bool Sha512VectorBuilt() noexcept
-{
-    return true;
-}
 
 void Sha512BlockAvx512(std::uint64_t* State, const std::uint8_t* Block) noexcept
 {
@@ -28,18 +21,3 @@ void Sha512BlocksAvx512(
 }
 
 } // namespace orvanta::x86
-
-#else
-
-namespace orvanta::x86 {
-
-bool Sha512VectorBuilt() noexcept
-{
-    return false;
-}
-void Sha512BlockAvx512(std::uint64_t*, const std::uint8_t*) noexcept {}
-void Sha512BlocksAvx512(std::uint64_t*, std::uint8_t*, const std::uint8_t*, std::size_t) noexcept {}
-
-} // namespace orvanta::x86
-
-#endif

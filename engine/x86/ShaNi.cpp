@@ -1,9 +1,10 @@
 #include "ShaNi.h"
 
-#if defined(__x86_64__)
+#include "../Sha256Constants.h"
 
 #include <cstring>
 #include <immintrin.h>
+#include <utility>
 
 // Compiled for the SHA extensions function by function, so the rest of the program
 // still runs on any x86-64.
@@ -11,12 +12,45 @@
 
 namespace orvanta::x86 {
 
-bool ShaNiBuilt() noexcept
+namespace {
+
+// The instructions keep the first word of the state and of the message in the highest
+// of the four 32-bit lanes: the reverse of the order in memory.
+constexpr int kReverseWords = 0x1B; // _mm_shuffle_epi32 lanes 3, 2, 1, 0
+
+// ---- SHA-1 ----------------------------------------------------------------------------
+
+// Group G of the twenty groups of four rounds, on E coming in from the group before and
+// E going out to the next; the message schedule for later groups is built alongside,
+// four words at a time in a ring of four registers.
+template <int G>
+[[gnu::always_inline]] ORVANTA_SHANI inline void Sha1Group(
+    __m128i& Abcd, __m128i& EIn, __m128i& EOut, __m128i* Msg) noexcept
 {
-    return true;
+    // Rounds 0-19 Ch, 20-39 parity, 40-59 Maj, 60-79 parity, each with its constant:
+    // the instruction's selector is the round number over 20.
+    constexpr int kFunction = G / 5;
+    if constexpr (G == 0)
+        EIn = _mm_add_epi32(EIn, Msg[0]);
+    else
+        EIn = _mm_sha1nexte_epu32(EIn, Msg[G % 4]);
+    EOut = Abcd;
+    if constexpr (G >= 3 && G <= 18)
+        Msg[(G + 1) % 4] = _mm_sha1msg2_epu32(Msg[(G + 1) % 4], Msg[G % 4]);
+    Abcd = _mm_sha1rnds4_epu32(Abcd, EIn, kFunction);
+    if constexpr (G >= 1 && G <= 16)
+        Msg[(G + 3) % 4] = _mm_sha1msg1_epu32(Msg[(G + 3) % 4], Msg[G % 4]);
+    if constexpr (G >= 2 && G <= 17)
+        Msg[(G + 2) % 4] = _mm_xor_si128(Msg[(G + 2) % 4], Msg[G % 4]);
 }
 
-namespace {
+// The groups in order, the two E registers trading roles from one group to the next.
+template <int... G>
+[[gnu::always_inline]] ORVANTA_SHANI inline void Sha1Groups(
+    std::integer_sequence<int, G...>, __m128i& Abcd, __m128i& E0, __m128i& E1, __m128i* Msg) noexcept
+{
+    ((G % 2 == 0 ? Sha1Group<G>(Abcd, E0, E1, Msg) : Sha1Group<G>(Abcd, E1, E0, Msg)), ...);
+}
 
 // Rounds of one SHA-1 block (already byte-swapped into Msg) on the state held as ABCD
 // and E in vector registers.
@@ -25,114 +59,59 @@ namespace {
     const __m128i AbcdSaved = Abcd;
     const __m128i ESaved = E0;
     __m128i E1;
-
-    // Twenty groups of four rounds; the message schedule for later groups is built
-    // alongside, four words at a time.
-#define ORVANTA_SHA1_GROUP(G, EIN, EOUT, FUNC)                                                                      \
-    EIN = (G) == 0 ? _mm_add_epi32(EIN, Msg[0]) : _mm_sha1nexte_epu32(EIN, Msg[(G) % 4]);                          \
-    EOUT = Abcd;                                                                                                   \
-    if ((G) >= 3 && (G) <= 18)                                                                                     \
-        Msg[((G) + 1) % 4] = _mm_sha1msg2_epu32(Msg[((G) + 1) % 4], Msg[(G) % 4]);                                  \
-    Abcd = _mm_sha1rnds4_epu32(Abcd, EIN, FUNC);                                                                   \
-    if ((G) >= 1 && (G) <= 16)                                                                                     \
-        Msg[((G) + 3) % 4] = _mm_sha1msg1_epu32(Msg[((G) + 3) % 4], Msg[(G) % 4]);                                  \
-    if ((G) >= 2 && (G) <= 17)                                                                                     \
-        Msg[((G) + 2) % 4] = _mm_xor_si128(Msg[((G) + 2) % 4], Msg[(G) % 4]);
-
-    ORVANTA_SHA1_GROUP(0, E0, E1, 0)
-    ORVANTA_SHA1_GROUP(1, E1, E0, 0)
-    ORVANTA_SHA1_GROUP(2, E0, E1, 0)
-    ORVANTA_SHA1_GROUP(3, E1, E0, 0)
-    ORVANTA_SHA1_GROUP(4, E0, E1, 0)
-    ORVANTA_SHA1_GROUP(5, E1, E0, 1)
-    ORVANTA_SHA1_GROUP(6, E0, E1, 1)
-    ORVANTA_SHA1_GROUP(7, E1, E0, 1)
-    ORVANTA_SHA1_GROUP(8, E0, E1, 1)
-    ORVANTA_SHA1_GROUP(9, E1, E0, 1)
-    ORVANTA_SHA1_GROUP(10, E0, E1, 2)
-    ORVANTA_SHA1_GROUP(11, E1, E0, 2)
-    ORVANTA_SHA1_GROUP(12, E0, E1, 2)
-    ORVANTA_SHA1_GROUP(13, E1, E0, 2)
-    ORVANTA_SHA1_GROUP(14, E0, E1, 2)
-    ORVANTA_SHA1_GROUP(15, E1, E0, 3)
-    ORVANTA_SHA1_GROUP(16, E0, E1, 3)
-    ORVANTA_SHA1_GROUP(17, E1, E0, 3)
-    ORVANTA_SHA1_GROUP(18, E0, E1, 3)
-    ORVANTA_SHA1_GROUP(19, E1, E0, 3)
-#undef ORVANTA_SHA1_GROUP
-
+    Sha1Groups(std::make_integer_sequence<int, 20>{}, Abcd, E0, E1, Msg);
     E0 = _mm_sha1nexte_epu32(E0, ESaved);
     Abcd = _mm_add_epi32(Abcd, AbcdSaved);
 }
 
 [[gnu::always_inline]] ORVANTA_SHANI inline void Sha1LoadMessage(__m128i* Msg, const std::uint8_t* Block) noexcept
 {
+    // Reverses all sixteen bytes: each big-endian word is byte-swapped and the four
+    // words land first-word-highest, as the instructions want them.
     const __m128i Swap = _mm_set_epi64x(0x0001020304050607LL, 0x08090A0B0C0D0E0FLL);
     for (int I = 0; I < 4; ++I)
         Msg[I] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Block + 16 * I)), Swap);
 }
 
-} // namespace
-
-ORVANTA_SHANI void Sha1BlocksShaNi(
-    std::uint32_t* State, std::uint8_t* Block, const std::uint8_t* Input, std::size_t Count) noexcept
+// A, B, C, D first-word-highest; E alone in the highest lane, where SHA1NEXTE adds it.
+[[gnu::always_inline]] ORVANTA_SHANI inline void Sha1LoadState(
+    const std::uint32_t* State, __m128i& Abcd, __m128i& E0) noexcept
 {
-    __m128i Abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(State)), 0x1B);
-    __m128i E0 = _mm_set_epi32(static_cast<int>(State[4]), 0, 0, 0);
-    for (; Count > 0; --Count, Input += 64) {
-        std::memcpy(Block, Input, 64);
-        __m128i Msg[4];
-        Sha1LoadMessage(Msg, Block);
-        Sha1Rounds(Abcd, E0, Msg);
-        std::memset(Block, 0, 64);
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(State), _mm_shuffle_epi32(Abcd, 0x1B));
+    Abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(State)), kReverseWords);
+    E0 = _mm_set_epi32(static_cast<int>(State[4]), 0, 0, 0);
+}
+
+[[gnu::always_inline]] ORVANTA_SHANI inline void Sha1StoreState(std::uint32_t* State, __m128i Abcd, __m128i E0) noexcept
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(State), _mm_shuffle_epi32(Abcd, kReverseWords));
     State[4] = static_cast<std::uint32_t>(_mm_extract_epi32(E0, 3));
 }
 
-ORVANTA_SHANI void Sha1BlockShaNi(std::uint32_t* State, const std::uint8_t* Block) noexcept
-{
-    __m128i Abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(State)), 0x1B);
-    __m128i E0 = _mm_set_epi32(static_cast<int>(State[4]), 0, 0, 0);
-    __m128i Msg[4];
-    Sha1LoadMessage(Msg, Block);
-    Sha1Rounds(Abcd, E0, Msg);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(State), _mm_shuffle_epi32(Abcd, 0x1B));
-    State[4] = static_cast<std::uint32_t>(_mm_extract_epi32(E0, 3));
-}
+// ---- SHA-256 --------------------------------------------------------------------------
 
-namespace {
-
-alignas(16) constexpr std::uint32_t kSha256K[64] = {0x428A2F98, 0x71374491, 0xB5C0FBCF, 0xE9B5DBA5, 0x3956C25B,
-    0x59F111F1, 0x923F82A4, 0xAB1C5ED5, 0xD807AA98, 0x12835B01, 0x243185BE, 0x550C7DC3, 0x72BE5D74, 0x80DEB1FE,
-    0x9BDC06A7, 0xC19BF174, 0xE49B69C1, 0xEFBE4786, 0x0FC19DC6, 0x240CA1CC, 0x2DE92C6F, 0x4A7484AA, 0x5CB0A9DC,
-    0x76F988DA, 0x983E5152, 0xA831C66D, 0xB00327C8, 0xBF597FC7, 0xC6E00BF3, 0xD5A79147, 0x06CA6351, 0x14292967,
-    0x27B70A85, 0x2E1B2138, 0x4D2C6DFC, 0x53380D13, 0x650A7354, 0x766A0ABB, 0x81C2C92E, 0x92722C85, 0xA2BFE8A1,
-    0xA81A664B, 0xC24B8B70, 0xC76C51A3, 0xD192E819, 0xD6990624, 0xF40E3585, 0x106AA070, 0x19A4C116, 0x1E376C08,
-    0x2748774C, 0x34B0BCB5, 0x391C0CB3, 0x4ED8AA4A, 0x5B9CCA4F, 0x682E6FF3, 0x748F82EE, 0x78A5636F, 0x84C87814,
-    0x8CC70208, 0x90BEFFFA, 0xA4506CEB, 0xBEF9A3F7, 0xC67178F2};
-
-} // namespace
-
-namespace {
-
-// The state as the instructions want it: ABEF and CDGH.
+// The state as the instructions want it: A, B, E, F in one register and C, D, G, H in
+// the other, each first-word-highest.
 [[gnu::always_inline]] ORVANTA_SHANI inline void Sha256LoadState(
     const std::uint32_t* State, __m128i& State0, __m128i& State1) noexcept
 {
+    // 0xB1 swaps neighbouring words: lanes hold B A D C (lowest first).
     const __m128i Tmp = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(State)), 0xB1);
-    State1 = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(State + 4)), 0x1B);
+    // H G F E.
+    State1 = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(State + 4)), kReverseWords);
+    // The upper half of H G F E below the lower half of B A D C: F E B A.
     State0 = _mm_alignr_epi8(Tmp, State1, 8);
+    // 0xF0 takes the upper two words from Tmp: H G D C.
     State1 = _mm_blend_epi16(State1, Tmp, 0xF0);
 }
 
+// The inverse of Sha256LoadState, step by step.
 [[gnu::always_inline]] ORVANTA_SHANI inline void Sha256StoreState(
     std::uint32_t* State, __m128i State0, __m128i State1) noexcept
 {
-    const __m128i Tmp = _mm_shuffle_epi32(State0, 0x1B);
-    State1 = _mm_shuffle_epi32(State1, 0xB1);
-    State0 = _mm_blend_epi16(Tmp, State1, 0xF0);
-    State1 = _mm_alignr_epi8(State1, Tmp, 8);
+    const __m128i Tmp = _mm_shuffle_epi32(State0, kReverseWords); // A B E F
+    State1 = _mm_shuffle_epi32(State1, 0xB1);                      // G H C D
+    State0 = _mm_blend_epi16(Tmp, State1, 0xF0);                   // A B C D
+    State1 = _mm_alignr_epi8(State1, Tmp, 8);                      // E F G H
     _mm_storeu_si128(reinterpret_cast<__m128i*>(State), State0);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(State + 4), State1);
 }
@@ -140,6 +119,8 @@ namespace {
 [[gnu::always_inline]] ORVANTA_SHANI inline void Sha256Rounds(
     __m128i& State0, __m128i& State1, const std::uint8_t* Block) noexcept
 {
+    // Byte-swaps each big-endian word in place: SHA-256's message words keep memory
+    // order, unlike SHA-1's.
     const __m128i Swap = _mm_set_epi64x(0x0C0D0E0F08090A0BLL, 0x0405060700010203LL);
     const __m128i AbefSaved = State0;
     const __m128i CdghSaved = State1;
@@ -153,9 +134,13 @@ namespace {
         __m128i Words = _mm_add_epi32(Msg[G % 4], _mm_load_si128(reinterpret_cast<const __m128i*>(kSha256K + 4 * G)));
         State1 = _mm_sha256rnds2_epu32(State1, State0, Words);
         if (G >= 3 && G <= 14) {
+            // W[t-7] for the next four words: the last word of the group before and
+            // the first three of this one.
             const __m128i Carry = _mm_alignr_epi8(Msg[G % 4], Msg[(G + 3) % 4], 4);
             Msg[(G + 1) % 4] = _mm_sha256msg2_epu32(_mm_add_epi32(Msg[(G + 1) % 4], Carry), Msg[G % 4]);
         }
+        // SHA256RNDS2 takes its two W + K words from the low half: 0x0E moves the
+        // upper two down for the second pair of rounds.
         Words = _mm_shuffle_epi32(Words, 0x0E);
         State0 = _mm_sha256rnds2_epu32(State0, State1, Words);
         if (G >= 1 && G <= 12)
@@ -167,6 +152,31 @@ namespace {
 }
 
 } // namespace
+
+ORVANTA_SHANI void Sha1BlocksShaNi(
+    std::uint32_t* State, std::uint8_t* Block, const std::uint8_t* Input, std::size_t Count) noexcept
+{
+    __m128i Abcd, E0;
+    Sha1LoadState(State, Abcd, E0);
+    for (; Count > 0; --Count, Input += 64) {
+        std::memcpy(Block, Input, 64);
+        __m128i Msg[4];
+        Sha1LoadMessage(Msg, Block);
+        Sha1Rounds(Abcd, E0, Msg);
+        std::memset(Block, 0, 64);
+    }
+    Sha1StoreState(State, Abcd, E0);
+}
+
+ORVANTA_SHANI void Sha1BlockShaNi(std::uint32_t* State, const std::uint8_t* Block) noexcept
+{
+    __m128i Abcd, E0;
+    Sha1LoadState(State, Abcd, E0);
+    __m128i Msg[4];
+    Sha1LoadMessage(Msg, Block);
+    Sha1Rounds(Abcd, E0, Msg);
+    Sha1StoreState(State, Abcd, E0);
+}
 
 ORVANTA_SHANI void Sha256BlocksShaNi(
     std::uint32_t* State, std::uint8_t* Block, const std::uint8_t* Input, std::size_t Count) noexcept
@@ -190,20 +200,3 @@ ORVANTA_SHANI void Sha256BlockShaNi(std::uint32_t* State, const std::uint8_t* Bl
 }
 
 } // namespace orvanta::x86
-
-#else
-
-namespace orvanta::x86 {
-
-bool ShaNiBuilt() noexcept
-{
-    return false;
-}
-void Sha1BlockShaNi(std::uint32_t*, const std::uint8_t*) noexcept {}
-void Sha256BlockShaNi(std::uint32_t*, const std::uint8_t*) noexcept {}
-void Sha1BlocksShaNi(std::uint32_t*, std::uint8_t*, const std::uint8_t*, std::size_t) noexcept {}
-void Sha256BlocksShaNi(std::uint32_t*, std::uint8_t*, const std::uint8_t*, std::size_t) noexcept {}
-
-} // namespace orvanta::x86
-
-#endif

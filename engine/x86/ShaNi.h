@@ -1,13 +1,15 @@
 #pragma once
 
+// Built on x86-64 only (ORVANTA_ENGINE_SHANI); elsewhere these functions do not exist,
+// so no dispatch can reach them by mistake.
+
 #include <cstddef>
 #include <cstdint>
 
 namespace orvanta::x86 {
 
 // One block of SHA-1 / SHA-256 with the processor's SHA instructions. Call them only
-// when ShaNiBuilt() and CpuFeatures().ShaNi are both true: elsewhere they do nothing.
-bool ShaNiBuilt() noexcept;
+// when CpuFeatures().ShaNi is true.
 void Sha1BlockShaNi(std::uint32_t* State, const std::uint8_t* Block) noexcept;
 void Sha256BlockShaNi(std::uint32_t* State, const std::uint8_t* Block) noexcept;
 

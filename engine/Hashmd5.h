@@ -1,17 +1,11 @@
 #pragma once
 
-#include "BlockFraming.h"
-#include "EngineClass.h"
+#include "Hashmd4.h"
 
 namespace orvanta {
 
-struct TMd5Framing {
-    static constexpr std::size_t kBlockSize = 64;
-    static constexpr TByteOrder kOrder = TByteOrder::LittleEndian;
-    static constexpr std::uint8_t kPadByte = 0x80;
-    using TCounter = TBitCountTwo32;
-    using TWord = std::uint32_t;
-    static constexpr std::size_t kStateWords = 4;
+// MD5 frames its input exactly as MD4 does; only the block function differs.
+struct TMd5Framing : TMd4Framing {
     static const TBlockPath<TWord>& Path() noexcept;
 };
 

@@ -101,12 +101,7 @@ public:
 
     explicit TBlockHash(TComponent* AOwner = nullptr) : THashEngine(AOwner) {}
 
-    ~TBlockHash() override
-    {
-        // The derived parts hold no state of their own, so this wipe clears all of it.
-        if (Initialized)
-            TBlockHash::Wipe();
-    }
+    ~TBlockHash() override { WipeOnDestruction(); }
 
     void Wipe() override
     {
@@ -190,6 +185,15 @@ protected:
         BufferIndex = 0;
         // Block is read again by later calls, so a plain fill is never optimised away.
         Block.fill(0);
+    }
+
+    // What destruction does, in a function of its own so that a test can run it on a
+    // live engine and read the fields afterwards. The derived parts hold no state of
+    // their own, so this wipe clears all of it.
+    void WipeOnDestruction() noexcept
+    {
+        if (Initialized)
+            TBlockHash::Wipe();
     }
 
     std::uint32_t BufferIndex = 0;

@@ -1,12 +1,11 @@
 #include "HashEngine.h"
 
+#include "DigestText.h"
 #include "EngineClass.h"
-#include "../platform/HexText.h"
 #include "../platform/SecureZero.h"
 
 #include <array>
 #include <memory>
-#include <vector>
 
 namespace orvanta {
 
@@ -70,13 +69,11 @@ bool THashEngine::SetPublishedProperty(std::string_view PropName, const TPropert
 bool RunSelfTest(const THashEngineClass& Class, const std::array<TSelfTestVector, 2>& Vectors)
 {
     std::unique_ptr<THashEngine> Engine(Class.Create(nullptr));
-    std::vector<std::uint8_t> Digest(static_cast<std::size_t>(Class.ClassHashSize() / 8));
     bool Passed = true;
     for (const TSelfTestVector& Vector : Vectors) {
         Engine->Init();
         Engine->UpdateFromString(Vector.Message);
-        Engine->Final(Digest.data());
-        Passed = (BytesToHex(Digest.data(), Digest.size()) == Vector.Digest) && Passed;
+        Passed = (FinishToHex(*Engine) == Vector.Digest) && Passed;
     }
     return Passed;
 }

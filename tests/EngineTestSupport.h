@@ -44,6 +44,9 @@ struct TEngineProbe {
     static bool Initialized(const THashEngine& E) { return E.Initialized; }
 
     template <class Traits>
+    static void RunDestructorWipe(TBlockHash<Traits>& E) { E.WipeOnDestruction(); }
+
+    template <class Traits>
     static std::uint32_t BufferIndex(const TBlockHash<Traits>& E) { return E.BufferIndex; }
     template <class Traits>
     static const auto& State(const TBlockHash<Traits>& E) { return E.State; }

@@ -229,20 +229,15 @@ TYPED_TEST(EngineContract, PublishedPropertyWritesAreDropped)
 
 TYPED_TEST(EngineContract, DestroyingAStartedEngineWipesItsMemory)
 {
-    // The engine lives in storage we keep, so what its destructor leaves behind can be
-    // inspected: buffered message bytes must be gone.
-    alignas(TypeParam) unsigned char Storage[sizeof(TypeParam)];
+    // What the destructor runs, run on a live engine, so its fields can still be read
+    // (reading an object's storage after its destructor would itself be undefined).
     const std::string Secret(this->kBlock - 1, '\x5A');
-    auto* E = new (Storage) TypeParam();
-    E->Init();
-    E->UpdateFromString(Secret);
-    E->~TypeParam();
-    std::size_t Run = 0, Longest = 0;
-    for (unsigned char B : Storage) {
-        Run = B == 0x5A ? Run + 1 : 0;
-        Longest = std::max(Longest, Run);
-    }
-    EXPECT_LT(Longest, 4u) << "buffered message bytes survived destruction";
+    TypeParam E;
+    E.Init();
+    E.UpdateFromString(Secret);
+    ASSERT_EQ(TEngineProbe::BufferIndex(E), Secret.size()) << "the bytes wait in Block";
+    TEngineProbe::RunDestructorWipe(E);
+    EXPECT_TRUE(TEngineProbe::AllZero(E)) << "buffered message bytes or state survived destruction";
 }
 
 TYPED_TEST(EngineContract, BitCountCarriesOutOfItsLowWord)

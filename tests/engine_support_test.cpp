@@ -2,6 +2,8 @@
 
 #include "EngineTestSupport.h"
 
+#include "engine/DigestText.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -54,11 +56,9 @@ std::string PatternBytes(std::size_t N, std::uint32_t Seed)
 std::string DigestHex(const THashEngineClass& Class, const std::string& Message)
 {
     std::unique_ptr<THashEngine> E(Class.Create(nullptr));
-    std::vector<std::uint8_t> Digest(static_cast<std::size_t>(Class.ClassHashSize() / 8));
     E->Init();
     E->UpdateFromString(Message);
-    E->Final(Digest.data());
-    return BytesToHex(Digest.data(), Digest.size());
+    return FinishToHex(*E);
 }
 
 } // namespace orvanta

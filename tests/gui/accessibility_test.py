@@ -66,6 +66,21 @@ def find(node, role, name):
     return None
 
 
+def labelled(node, role, label):
+    """The control of role whose label (the labelled-by relation) is called label: how a
+    drop-down list, which is named by its choice, says what it is for."""
+    for child in descendants(node):
+        if child.getRole() != role:
+            continue
+        for relation in child.getRelationSet():
+            if relation.getRelationType() != pyatspi.RELATION_LABELLED_BY:
+                continue
+            for index in range(relation.getNTargets()):
+                if relation.getTarget(index).name.strip() == label:
+                    return child
+    return None
+
+
 def text_of(node):
     text = node.queryText()
     return text.getText(0, text.characterCount)
@@ -97,9 +112,12 @@ def main():
                            (pyatspi.ROLE_PUSH_BUTTON, "Calculate Hash"),
                            (pyatspi.ROLE_PUSH_BUTTON, "Info"),
                            (pyatspi.ROLE_TEXT, "File"),
-                           (pyatspi.ROLE_TEXT, "Hash"),
-                           (pyatspi.ROLE_COMBO_BOX, "Algorithm")]:
+                           (pyatspi.ROLE_TEXT, "Hash")]:
             controls[name] = wait_for(name, lambda role=role, name=name: find(window, role, name), 10)
+        controls["Algorithm"] = wait_for("the list labelled Algorithm",
+                                         lambda: labelled(window, pyatspi.ROLE_COMBO_BOX, "Algorithm"), 10)
+        if controls["Algorithm"].name != "MD4":
+            fail("the list shows %r, not MD4" % controls["Algorithm"].name)
         for name, shortcut in [("Open File", "Ctrl+O"), ("Calculate Hash", "F5"), ("Info", "F1")]:
             if shortcut not in controls[name].description:
                 fail("%s does not say its shortcut: %r" % (name, controls[name].description))
@@ -119,6 +137,8 @@ def main():
         action = controls["Calculate Hash"].queryAction()
         action.doAction(0)
         wait_for("the MD5 digest in the hash field", lambda: text_of(controls["Hash"]) == MD5_OF_ABC, 20)
+        if controls["Algorithm"].name != "MD5":
+            fail("the list shows %r after Down, not MD5" % controls["Algorithm"].name)
 
         # Keys as a person presses them: Ctrl+C copies the digest, Ctrl+V compares the
         # clipboard with it, and the verdict box says they match.

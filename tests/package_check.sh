@@ -33,5 +33,5 @@ for library in libqt6widgets6 libstdc++6 libc6; do
     fi
 done
 echo "Depends: $depends"
-lintian --fail-on error --display-level '>=warning' --no-tag-display-limit "$deb"
+lintian --fail-on error --display-level '>=warning' --tag-display-limit 0 "$deb"
 echo "lintian: no errors in $(basename "$deb")"

@@ -26,6 +26,7 @@
 #include <QToolTip>
 #include <QUrl>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -219,8 +220,17 @@ private slots:
         QCOMPARE(InfoShown, 1);
 
         // Tab goes nowhere else: no button or field takes the focus.
+        // With the splash gone, so that the main window holds the activation.
+        const auto SplashUp = [&Form] {
+            const QList<TAboutBox*> Boxes = Form.findChildren<TAboutBox*>();
+            return std::any_of(Boxes.begin(), Boxes.end(), [](const TAboutBox* Box) { return Box->isVisible(); });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!SplashUp(), 20000);
+        Form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&Form));
         Form.CBoxHash->setFocus();
-        Press(Form.CBoxHash, Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form.CBoxHash));
+        QTest::keyClick(Form.CBoxHash, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form.CBoxHash));
     }
 

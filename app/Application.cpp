@@ -2,14 +2,35 @@
 
 #include "Pictures.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QFont>
 #include <QGuiApplication>
 
 namespace orvanta {
 
+namespace {
+
+// A top-level plain widget is presented to screen readers as a "filler"; the main window
+// is a window, and says so.
+QAccessibleInterface* MainWindowAccessible(const QString& ClassName, QObject* Object)
+{
+    if (ClassName != QLatin1String("TForm1") || Object == nullptr || !Object->isWidgetType())
+        return nullptr;
+    auto* Window = static_cast<QWidget*>(Object);
+    return Window->isWindow() ? new QAccessibleWidget(Window, QAccessible::Window) : nullptr;
+}
+
+} // namespace
+
 void PrepareApplication()
 {
+    static const bool FactoryInstalled = [] {
+        QAccessible::installFactory(&MainWindowAccessible);
+        return true;
+    }();
+    (void)FactoryInstalled;
     QApplication::setApplicationName(kApplicationTitle);
     QGuiApplication::setDesktopFileName("orvanta");
     QApplication::setWindowIcon(ProgramIcon());
@@ -19,9 +40,11 @@ void PrepareApplication()
     QFont::insertSubstitutions("MS Sans Serif", {"Arial", "Liberation Sans"});
 }
 
-void ShowMessageBox(QWidget* Parent, QMessageBox::Icon Kind, const QString& Title, const QString& Text)
+void ShowMessageBox(
+    QWidget* Parent, QMessageBox::Icon Kind, const QString& Title, const QString& Text, const QString& Details)
 {
     QMessageBox Box(Kind, Title, Text, QMessageBox::Ok, Parent);
+    Box.setInformativeText(Details);
     Box.exec();
 }
 

@@ -14,12 +14,14 @@ namespace orvanta {
 
 inline constexpr char kApplicationTitle[] = "Orvanta";
 
-// Sets the application's name and icons and the font stand-ins the windows need. Called
-// once, right after the application object is made.
+// Sets the application's name and icons, the font stand-ins the windows need and how
+// the main window presents itself to screen readers. Called once, right after the
+// application object is made.
 void PrepareApplication();
 
-// A modal message box with one "OK" button.
-void ShowMessageBox(QWidget* Parent, QMessageBox::Icon Kind, const QString& Title, const QString& Text);
+// A modal message box with one "OK" button; Details, when given, go below the text.
+void ShowMessageBox(
+    QWidget* Parent, QMessageBox::Icon Kind, const QString& Title, const QString& Text, const QString& Details = {});
 
 // The default handler: shows the message of an error that escaped an event handler.
 void ShowException(QWidget* Parent, const std::exception& Error);

@@ -21,6 +21,10 @@ public:
     // FileName is unchanged.
     bool Execute(QWidget* Parent);
 
+    // Takes FileName as if the user had accepted it in the dialog: a file given on the
+    // command line or dropped on the window.
+    void Accept(const QString& FileName) { FFileName = FileName; }
+
     // Lets a test answer the next Execute before it is called, without a dialog on screen.
     static void AcceptNext(const QString& FileName) { FNextAnswer = TAnswer{true, FileName}; }
     static void CancelNext() { FNextAnswer = TAnswer{false, {}}; }

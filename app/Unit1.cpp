@@ -1,6 +1,8 @@
 #include "Unit1.h"
 
 #include "Application.h"
+#include "CommandLine.h"
+#include "DigestCheck.h"
 #include "FileDigestJob.h"
 #include "Pictures.h"
 #include "ScreenCursor.h"
@@ -8,21 +10,34 @@
 
 #include "../engine/Registry.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPalette>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
+#include <QUrl>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -90,12 +105,30 @@ QGroupBox* MakeGroupBox(QWidget* Parent, const QString& Caption, QRect Geometry)
     return Box;
 }
 
-// A read-only field: text can be selected and copied but not typed, and Tab skips it.
-QLineEdit* MakeField(QWidget* Parent, QRect Geometry, const QFont& Font, QColor Base, QColor Text)
+// A read-only field claims Ctrl+C for itself even with nothing selected, and then copies
+// nothing; with nothing selected the window's shortcut copies the whole digest instead.
+class TCopyWholeUnlessSelected : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Event->type() != QEvent::ShortcutOverride || !static_cast<QKeyEvent*>(Event)->matches(QKeySequence::Copy))
+            return false;
+        return !static_cast<QLineEdit*>(Watched)->hasSelectedText(); // left unaccepted: the shortcut runs
+    }
+};
+
+// A read-only field: text can be selected and copied but not typed, and Tab skips it. A
+// file dropped on it goes to the window.
+QLineEdit* MakeField(QWidget* Parent, QRect Geometry, const QFont& Font, QColor Base, QColor Text, const QString& Name)
 {
     auto* Field = new QLineEdit(Parent);
     Field->setGeometry(Geometry);
     Field->setReadOnly(true);
+    Field->setAccessibleName(Name);
+    Field->setAcceptDrops(false);
+    Field->installEventFilter(new TCopyWholeUnlessSelected(Field));
     Field->setFocusPolicy(Qt::ClickFocus);
     Field->setFont(Font);
     Field->setFrame(false);
@@ -115,10 +148,60 @@ QToolButton* MakeSpeedButton(QWidget* Parent, QRect Geometry, const QString& Hin
     Button->setGeometry(Geometry);
     Button->setFocusPolicy(Qt::NoFocus);
     Button->setToolTip(Hint);
+    Button->setAccessibleName(Hint); // a picture alone says nothing to a screen reader
     const QPixmap Pixmap = orvanta::TransparentPicture(Picture);
     Button->setIcon(QIcon(Pixmap));
     Button->setIconSize(Pixmap.size());
     return Button;
+}
+
+// The tooltip that comes up names the button's shortcut ("Calculate Hash (F5)"), and a
+// screen reader says the same; the button's hint stays the layout's text.
+class TShortcutHint : public QObject {
+public:
+    TShortcutHint(QToolButton* Button, const QKeySequence& Key)
+        : QObject(Button)
+        , FText(Button->toolTip() + " (" + Key.toString(QKeySequence::NativeText) + ")")
+    {
+        Button->setAccessibleDescription(FText);
+        Button->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Event->type() != QEvent::ToolTip)
+            return false;
+        QToolTip::showText(static_cast<QHelpEvent*>(Event)->globalPos(), FText, static_cast<QWidget*>(Watched));
+        return true;
+    }
+
+private:
+    QString FText;
+};
+
+const QString kCompareTitle = QStringLiteral("Compare with clipboard");
+
+QString FromView(std::string_view Text)
+{
+    return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
+}
+
+std::string BaseNameOf(const QString& FileName)
+{
+    return QFileInfo(FileName).fileName().toStdString();
+}
+
+// The one file a drop names, or nothing when it names several, a folder or something
+// that is not on this machine.
+std::optional<QString> OneLocalFile(const QMimeData& Dropped)
+{
+    const QList<QUrl> Urls = Dropped.urls();
+    if (Urls.size() != 1 || !Urls.front().isLocalFile())
+        return std::nullopt;
+    const QString Name = Urls.front().toLocalFile();
+    if (Name.isEmpty() || QFileInfo(Name).isDir())
+        return std::nullopt;
+    return Name;
 }
 
 } // namespace
@@ -142,12 +225,13 @@ TForm1::TForm1(QWidget* Parent)
 
     // Built in tab order, so that the list is the only stop.
     GroupBox1 = MakeGroupBox(this, " File ", {2, 0, 370, 41});
-    EditFile = MakeField(GroupBox1, {3, 14, 361, 21}, ArialFont(12), Qt::white, Qt::black);
+    EditFile = MakeField(GroupBox1, {3, 14, 361, 21}, ArialFont(12), Qt::white, Qt::black, "File");
 
     GroupBox2 = MakeGroupBox(this, " Algorithm ", {2, 85, 111, 45});
     CBoxHash = new QComboBox(GroupBox2);
     CBoxHash->setGeometry(3, 16, 105, 23);
     CBoxHash->setEditable(false);
+    CBoxHash->setAccessibleName("Algorithm");
     CBoxHash->setFont(ArialFont(12));
     SetColours(CBoxHash, Qt::white, Qt::black);
     QPalette ListColours = CBoxHash->palette(); // a drop-down list draws its face as a button
@@ -163,7 +247,8 @@ TForm1::TForm1(QWidget* Parent)
 
     GroupBox3 = MakeGroupBox(this, " Hash ", {2, 42, 399, 41});
     GroupBox3->setToolTip(" Upper Case Chars Set");
-    EditHash = MakeField(GroupBox3, {3, 14, 390, 20}, ArialFont(11), Qt::black, QColor(0, 255, 0));
+    EditHash = MakeField(GroupBox3, {3, 14, 390, 20}, ArialFont(11), Qt::black, QColor(0, 255, 0), "Hash");
+    EditHash->setContextMenuPolicy(Qt::CustomContextMenu);
 
     SBOpen = MakeSpeedButton(this, {374, 10, 28, 28}, "Open File", ":/pictures/open.png");
     SBHash = MakeSpeedButton(this, {120, 90, 42, 42}, "Calculate Hash", ":/pictures/calculator.png");
@@ -173,6 +258,12 @@ TForm1::TForm1(QWidget* Parent)
     connect(SBOpen, &QToolButton::clicked, this, [this] { orvanta::RunHandler(this, [this] { SBOpenClick(); }); });
     connect(SBHash, &QToolButton::clicked, this, [this] { orvanta::RunHandler(this, [this] { SBHashClick(); }); });
     connect(SBInfo, &QToolButton::clicked, this, [this] { orvanta::RunHandler(this, [this] { SBInfoClick(); }); });
+    connect(EditHash, &QWidget::customContextMenuRequested, this, [this](const QPoint& At) {
+        const std::unique_ptr<QMenu> Menu(CreateHashMenu());
+        Menu->exec(EditHash->mapToGlobal(At));
+    });
+    setAcceptDrops(true);
+    CreateShortcuts();
 
     CreateEngineComponents();
 
@@ -196,6 +287,29 @@ void TForm1::CreateEngineComponents()
     }
 }
 
+void TForm1::CreateShortcuts()
+{
+    const auto Bind = [this](const QKeySequence& Key, void (TForm1::*Handler)()) {
+        // The splash may hold the activation for its second and a half: the keys work
+        // from it too. A modal window still blocks them.
+        auto* Shortcut = new QShortcut(Key, this);
+        Shortcut->setContext(Qt::ApplicationShortcut);
+        connect(Shortcut, &QShortcut::activated, this,
+            [this, Handler] { orvanta::RunHandler(this, [this, Handler] { (this->*Handler)(); }); });
+    };
+    const QKeySequence Open(Qt::CTRL | Qt::Key_O), Compute(Qt::Key_F5), Info(Qt::Key_F1);
+    Bind(Open, &TForm1::SBOpenClick);
+    Bind(Compute, &TForm1::SBHashClick);
+    Bind(QKeySequence(Qt::CTRL | Qt::Key_Return), &TForm1::SBHashClick);
+    Bind(QKeySequence(Qt::CTRL | Qt::Key_Enter), &TForm1::SBHashClick);
+    Bind(Info, &TForm1::SBInfoClick);
+    Bind(QKeySequence(Qt::CTRL | Qt::Key_C), &TForm1::CopyDigest);
+    Bind(QKeySequence(Qt::CTRL | Qt::Key_V), &TForm1::CompareWithClipboard);
+    new TShortcutHint(SBOpen, Open);
+    new TShortcutHint(SBHash, Compute);
+    new TShortcutHint(SBInfo, Info);
+}
+
 void TForm1::FormCreate()
 {
     // The splash owes the window nothing: it closes and frees itself on its timer.
@@ -206,10 +320,8 @@ void TForm1::FormCreate()
 
 void TForm1::SBOpenClick()
 {
-    if (OpenDialog1.Execute(this)) {
-        EditFile->setText(OpenDialog1.FileName());
-        EditHash->clear();
-    }
+    if (OpenDialog1.Execute(this))
+        ChooseFile(OpenDialog1.FileName());
 }
 
 void TForm1::SBHashClick()
@@ -221,12 +333,16 @@ void TForm1::SBHashClick()
     // The default cursor comes back however the job ends, an escaping error included.
     const orvanta::TScreenCursorScope HourGlass(Qt::WaitCursor);
     EditHash->clear();
+    FShownDigest = {};
     // One pass so the cleared field and the hourglass are painted before the job holds
     // the thread; clicks wait until the job is done, so none can start a second job
     // inside this one.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    if (const orvanta::TAlgorithmChoice* Row = orvanta::AlgorithmChoiceAt(CBoxHash->currentIndex()))
+    if (const orvanta::TAlgorithmChoice* Row = orvanta::AlgorithmChoiceAt(CBoxHash->currentIndex())) {
         ComputeFileDigest(*Row->EngineClass, Row->DigestBytes);
+        if (!EditHash->text().isEmpty())
+            FShownDigest = {OpenDialog1.FileName(), CBoxHash->currentIndex()};
+    }
 }
 
 void TForm1::SBInfoClick()
@@ -252,4 +368,127 @@ void TForm1::ComputeFileDigest(const THashEngineClass& EngineClass, std::size_t 
         orvanta::ShowMessageBox(this, QMessageBox::Critical, "Error", "Unable to read file");
         break;
     }
+}
+
+void TForm1::ChooseFile(const QString& FileName)
+{
+    OpenDialog1.Accept(FileName);
+    EditFile->setText(FileName);
+    EditHash->clear();
+    FShownDigest = {};
+}
+
+void TForm1::ChooseFileFromCommandLine(const std::string& Argument)
+{
+    ChooseFile(QFile::decodeName(orvanta::AbsoluteFileName(Argument).c_str()));
+}
+
+bool TForm1::ShowsDigestOfChoice() const
+{
+    return !EditHash->text().isEmpty() && FShownDigest.Row == CBoxHash->currentIndex()
+        && FShownDigest.FileName == OpenDialog1.FileName();
+}
+
+void TForm1::CopyDigest()
+{
+    const QString Text = EditHash->hasSelectedText() ? EditHash->selectedText() : EditHash->text();
+    if (!Text.isEmpty()) // nothing shown leaves the clipboard as it was
+        QGuiApplication::clipboard()->setText(Text);
+}
+
+void TForm1::CopyDigestInLowerCase()
+{
+    if (!EditHash->text().isEmpty())
+        QGuiApplication::clipboard()->setText(EditHash->text().toLower());
+}
+
+void TForm1::CopyChecksumLine()
+{
+    const orvanta::TAlgorithmChoice* Row = orvanta::AlgorithmChoiceAt(FShownDigest.Row);
+    if (Row == nullptr || EditHash->text().isEmpty())
+        return;
+    const std::string Line = orvanta::ChecksumLine(
+        orvanta::EngineOfChoice(*Row), EditHash->text().toStdString(), BaseNameOf(FShownDigest.FileName));
+    QGuiApplication::clipboard()->setText(QString::fromStdString(Line));
+}
+
+void TForm1::CompareWithClipboard()
+{
+    const orvanta::TAlgorithmChoice* Row = orvanta::AlgorithmChoiceAt(CBoxHash->currentIndex());
+    if (OpenDialog1.FileName().isEmpty() || Row == nullptr) {
+        SBHashClick(); // says what is missing, as the compute button does
+        return;
+    }
+    // The clipboard first: a file is not read for nothing.
+    const std::string BaseName = BaseNameOf(OpenDialog1.FileName());
+    const orvanta::TClipboardDigest Found
+        = orvanta::FindDigest(QGuiApplication::clipboard()->text().toStdString(), *Row, BaseName);
+    if (Found.Kind != orvanta::TClipboardDigest::TKind::Found) {
+        orvanta::ShowMessageBox(
+            this, QMessageBox::Warning, kCompareTitle, QString::fromStdString(orvanta::DescribeNoDigest(Found, BaseName)));
+        return;
+    }
+    if (!ShowsDigestOfChoice())
+        SBHashClick();
+    if (!ShowsDigestOfChoice())
+        return; // the job has said why there is no digest
+
+    const std::string Shown = EditHash->text().toStdString();
+    const bool Match = orvanta::SameDigest(Shown, Found.Digest);
+    const QString Details = QString("<p>%1 of %2</p><pre style=\"font-family: monospace\">%3</pre>")
+                                .arg(FromView(Row->ItemText), QString::fromStdString(BaseName).toHtmlEscaped(),
+                                    QString::fromStdString(orvanta::AlignedDigests(Shown, Found.Digest)).toHtmlEscaped());
+    orvanta::ShowMessageBox(this, Match ? QMessageBox::Information : QMessageBox::Warning, kCompareTitle,
+        Match ? "The digests match" : "The digests differ", Details);
+}
+
+QMenu* TForm1::CreateHashMenu()
+{
+    auto* Menu = new QMenu(EditHash);
+    const bool Shown = !EditHash->text().isEmpty();
+    const auto Add = [&](const QString& Text, const QKeySequence& Key, void (TForm1::*Handler)(), bool Enabled) {
+        QAction* Action = Menu->addAction(
+            Text, this, [this, Handler] { orvanta::RunHandler(this, [this, Handler] { (this->*Handler)(); }); });
+        // Shown as a reminder; the window's own shortcuts do the work.
+        Action->setShortcut(Key);
+        Action->setShortcutContext(Qt::WidgetShortcut);
+        Action->setShortcutVisibleInContextMenu(true);
+        Action->setEnabled(Enabled);
+    };
+    Add("Copy", QKeySequence(Qt::CTRL | Qt::Key_C), &TForm1::CopyDigest, Shown);
+    Add("Copy in lower case", {}, &TForm1::CopyDigestInLowerCase, Shown);
+    Add("Copy as checksum line", {}, &TForm1::CopyChecksumLine, Shown && FShownDigest.Row >= 0);
+    Menu->addSeparator();
+    Add("Compare with clipboard", QKeySequence(Qt::CTRL | Qt::Key_V), &TForm1::CompareWithClipboard, true);
+    Menu->addSeparator();
+    QAction* SelectAll = Menu->addAction("Select All", EditHash, &QLineEdit::selectAll);
+    SelectAll->setEnabled(Shown);
+    return Menu;
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* Event)
+{
+    if (Event->mimeData()->hasUrls())
+        Event->acceptProposedAction();
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* Event)
+{
+    if (Event->mimeData()->hasUrls())
+        Event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* Event)
+{
+    if (const std::optional<QString> File = OneLocalFile(*Event->mimeData())) {
+        Event->acceptProposedAction();
+        ChooseFile(*File);
+        return;
+    }
+    Event->ignore();
+    // Once the drop is over: a modal box inside it would hold up the program it came from.
+    QTimer::singleShot(0, this, [this] {
+        orvanta::ShowMessageBox(this, QMessageBox::Warning, "Warning",
+            "Drop one file here: a single file on this computer, not a folder, several files or a web address.");
+    });
 }

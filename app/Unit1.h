@@ -10,10 +10,12 @@
 #include <QWidget>
 
 #include <cstddef>
+#include <string>
 
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
+class QMenu;
 class QToolButton;
 
 namespace orvanta {
@@ -54,6 +56,25 @@ public:
     void SBHashClick();
     void SBInfoClick();
 
+    // What the window offers around its layout: the keyboard, the hash field's menu and
+    // dropping a file on it.
+
+    // FileName becomes the chosen file, as accepting it in the open dialog does.
+    void ChooseFile(const QString& FileName);
+    // The file named on the command line, relative to the working folder or absolute, in
+    // the system's encoding of file names.
+    void ChooseFileFromCommandLine(const std::string& Argument);
+    // The selected part of the digest, or the whole digest when none is selected.
+    void CopyDigest();
+    void CopyDigestInLowerCase();
+    // "hex  name" or "TAG (name) = hex" for the digest shown and the file it is of.
+    void CopyChecksumLine();
+    // Compares the digest of the chosen file and algorithm, computed first if it is not
+    // shown yet, with the one on the clipboard, and shows the verdict.
+    void CompareWithClipboard();
+    // The hash field's context menu, for the caller to show and free.
+    QMenu* CreateHashMenu();
+
     // Digests the chosen file with a new engine of EngineClass, owned by the window, and
     // shows the text in EditHash; a file that cannot be opened or read to its end gets
     // an error box instead. Virtual so a test can watch the window around the job.
@@ -63,10 +84,24 @@ public:
     // wiped, until the window goes.
     orvanta::TComponent& Components() noexcept { return FComponents; }
 
+protected:
+    void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dragMoveEvent(QDragMoveEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
+
 private:
     void CreateEngineComponents();
+    void CreateShortcuts();
+    // Whether EditHash shows the digest of the chosen file by the chosen algorithm.
+    bool ShowsDigestOfChoice() const;
 
     orvanta::TComponent FComponents;
+    // What the digest in EditHash is of: the file and the list row it was computed
+    // with. Choosing another algorithm leaves the digest shown, so the row is kept here.
+    struct TShownDigest {
+        QString FileName;
+        int Row = -1;
+    } FShownDigest;
 };
 
 // The main window, set at program start.

@@ -32,6 +32,17 @@ ORVANTA_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libbenchma
     qt6-base-dev qt6-qpa-plugins fonts-liberation python3 coreutils util-linux
     libssl-dev libcrypto++-dev)
 
+# What the tests of the desktop side need besides. The accessibility test drives the real
+# window on a virtual X display (xvfb, xauth) under a window manager (metacity) with
+# real key presses (xdotool), through the accessibility bus (dbus-daemon for
+# dbus-run-session, at-spi2-core for the bus launcher, python3-pyatspi and its
+# introspection data). The desktop entry and the software-centre description are judged
+# by their own validators; the Debian package is made by CPack (dpkg-dev for
+# dpkg-shlibdeps, fakeroot, file) and judged by lintian.
+ORVANTA_DESKTOP_TEST_PACKAGES=(xvfb xauth metacity xdotool dbus-daemon at-spi2-core
+    python3-pyatspi gir1.2-atspi-2.0 desktop-file-utils appstream dpkg-dev fakeroot file gzip
+    lintian)
+
 # What starting the window needs besides: a virtual X display for machines without one.
 ORVANTA_RUN_PACKAGES=(xvfb xauth)
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Takes the README's pictures of the real program on a virtual X display with a window
-# manager: the start-up splash, the main window showing a digest, and the Info dialog.
-# Writes docs/splash.png, docs/main-window.png and docs/info.png.
+# manager: the start-up splash, the main window showing a digest, the hash field's
+# context menu, the verdict of comparing with the clipboard, and the Info dialog.
+# Writes docs/splash.png, docs/main-window.png, docs/context-menu.png, docs/verdict.png
+# and docs/info.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -79,9 +81,29 @@ xdotool mousemove --window "$main" 250 110 # no tooltip in the picture
 sleep 1
 import -frame -window "$main" docs/main-window.png
 
+# The hash field's menu: a window of its own, so the picture is cut from the screen
+# around the main window.
+eval "$(xdotool getwindowgeometry --shell "$main")"
+xdotool mousemove --window "$main" 150 66 click 3
+sleep 0.8
+import -window root -crop "470x260+$((X - 52))+$((Y - 104))" +repage docs/context-menu.png
+xdotool key Escape
+sleep 0.3
+
+# Copy the digest, then compare it with the clipboard: the verdict box.
+xdotool windowactivate --sync "$main" 2>/dev/null || true
+xdotool key ctrl+c
+sleep 0.3
+xdotool key ctrl+v
+verdict=$(wait_window 'Compare with clipboard')
+sleep 0.5
+import -frame -window "$verdict" docs/verdict.png
+xdotool key Return
+sleep 0.3
+
 click "$main" 381 109
 info=$(wait_window Information)
 sleep 0.5
 import -frame -window "$info" docs/info.png
 
-echo "Wrote docs/splash.png docs/main-window.png docs/info.png"
+echo "Wrote docs/splash.png docs/main-window.png docs/context-menu.png docs/verdict.png docs/info.png"

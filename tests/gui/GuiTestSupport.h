@@ -30,6 +30,7 @@ struct TBoxSeen {
     QString Title;
     QString Text;
     QMessageBox::Icon Icon = QMessageBox::NoIcon;
+    QString Details; // the informative text below Text
     bool OnlyOk = false;
     std::optional<Qt::CursorShape> Cursor;
 };
@@ -78,7 +79,7 @@ private:
         if (auto* Box = qobject_cast<QMessageBox*>(Modal)) {
             const QList<QAbstractButton*> Buttons = Box->buttons();
             Boxes.push_back({Box->windowTitle(), Box->text(), Box->icon(),
-                Buttons.size() == 1 && Box->standardButton(Buttons.first()) == QMessageBox::Ok,
+                Box->informativeText(), Buttons.size() == 1 && Box->standardButton(Buttons.first()) == QMessageBox::Ok,
                 ScreenCursorShape()});
             if (Buttons.isEmpty())
                 Box->done(0);

@@ -1,0 +1,168 @@
+"""The window as a screen reader sees it, through the accessibility bus.
+
+Run by accessibility_test.sh inside a private D-Bus session on a virtual X display with a
+window manager. Starts the program as a file manager's "Open With" does, finds every
+control by its accessible name, drives one digest through them and the keyboard, and
+compares it with the clipboard.
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+import pyatspi
+
+PROGRAM = sys.argv[1]
+MD5_OF_ABC = "900150983CD24FB0D6963F7D28E17F72"
+
+
+def fail(message):
+    print("FAIL: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def wait_for(what, probe, seconds=30):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        try:
+            found = probe()
+        except Exception:  # the tree changes under us while windows come and go
+            found = None
+        if found:
+            return found
+        time.sleep(0.2)
+    fail("timed out waiting for " + what)
+
+
+def descendants(node):
+    try:
+        count = node.childCount
+    except Exception:
+        return
+    for index in range(count):
+        try:
+            child = node.getChildAtIndex(index)
+        except Exception:
+            continue
+        if child is None:
+            continue
+        yield child
+        yield from descendants(child)
+
+
+def application():
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name and app.name.lower() == "orvanta":
+            return app
+    return None
+
+
+def find(node, role, name):
+    for child in descendants(node):
+        if child.getRole() == role and child.name == name:
+            return child
+    return None
+
+
+def labelled(node, role, label):
+    """The control of role whose label (the labelled-by relation) is called label: how a
+    drop-down list, which is named by its choice, says what it is for."""
+    for child in descendants(node):
+        if child.getRole() != role:
+            continue
+        for relation in child.getRelationSet():
+            if relation.getRelationType() != pyatspi.RELATION_LABELLED_BY:
+                continue
+            for index in range(relation.getNTargets()):
+                if relation.getTarget(index).name.strip() == label:
+                    return child
+    return None
+
+
+def text_of(node):
+    text = node.queryText()
+    return text.getText(0, text.characterCount)
+
+
+def xdotool(*arguments):
+    subprocess.run(["xdotool", *arguments], check=True)
+
+
+def main():
+    work = tempfile.mkdtemp(prefix="orvanta-a11y-")
+    file_name = os.path.join(work, "abc.txt")
+    with open(file_name, "wb") as out:
+        out.write(b"abc")
+
+    bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+    manager = subprocess.Popen(["metacity", "--sm-disable"], stderr=subprocess.DEVNULL)
+    environment = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                       HOME=work, XDG_RUNTIME_DIR=work)
+    time.sleep(1)
+    program = subprocess.Popen([PROGRAM, file_name], env=environment)
+    try:
+        app = wait_for("the program on the accessibility bus", application)
+        window = wait_for("the main window as a frame",
+                          lambda: find(app, pyatspi.ROLE_FRAME, "Orvanta"))
+
+        controls = {}
+        for role, name in [(pyatspi.ROLE_PUSH_BUTTON, "Open File"),
+                           (pyatspi.ROLE_PUSH_BUTTON, "Calculate Hash"),
+                           (pyatspi.ROLE_PUSH_BUTTON, "Info"),
+                           (pyatspi.ROLE_TEXT, "File"),
+                           (pyatspi.ROLE_TEXT, "Hash")]:
+            controls[name] = wait_for(name, lambda role=role, name=name: find(window, role, name), 10)
+        controls["Algorithm"] = wait_for("the list labelled Algorithm",
+                                         lambda: labelled(window, pyatspi.ROLE_COMBO_BOX, "Algorithm"), 10)
+        if controls["Algorithm"].name != "MD4":
+            fail("the list shows %r, not MD4" % controls["Algorithm"].name)
+        for name, shortcut in [("Open File", "Ctrl+O"), ("Calculate Hash", "F5"), ("Info", "F1")]:
+            if shortcut not in controls[name].description:
+                fail("%s does not say its shortcut: %r" % (name, controls[name].description))
+
+        # The file came from the command line, as "Open With" gives it.
+        if text_of(controls["File"]) != file_name:
+            fail("the file field shows %r" % text_of(controls["File"]))
+
+        # Wait for the splash to go, then choose MD5 with a real key press on the list,
+        # which has the keyboard focus, and compute through the button's action.
+        wait_for("the splash to close",
+                 lambda: find(app, pyatspi.ROLE_DIALOG, "Information") is None or None, 10)
+        window_id = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Orvanta$"],
+                                   capture_output=True, text=True, check=True).stdout.split()[0]
+        xdotool("windowactivate", "--sync", window_id)
+        xdotool("key", "Down")
+        action = controls["Calculate Hash"].queryAction()
+        action.doAction(0)
+        wait_for("the MD5 digest in the hash field", lambda: text_of(controls["Hash"]) == MD5_OF_ABC, 20)
+        if controls["Algorithm"].name != "MD5":
+            fail("the list shows %r after Down, not MD5" % controls["Algorithm"].name)
+
+        # Keys as a person presses them: Ctrl+C copies the digest, Ctrl+V compares the
+        # clipboard with it, and the verdict box says they match.
+        xdotool("key", "ctrl+c")
+        time.sleep(0.5)
+        xdotool("key", "ctrl+v")
+        verdict = wait_for("the verdict", lambda: find(app, pyatspi.ROLE_LABEL, "The digests match"), 20)
+        del verdict
+        xdotool("key", "Return")
+        wait_for("the verdict to close",
+                 lambda: find(app, pyatspi.ROLE_LABEL, "The digests match") is None or None, 10)
+
+        # F1: the Information window, announced as a dialog.
+        xdotool("windowactivate", "--sync", window_id)
+        xdotool("key", "F1")
+        wait_for("the Information dialog", lambda: find(app, pyatspi.ROLE_DIALOG, "Information"), 20)
+        xdotool("key", "Escape")
+        print("PASS: every control found by its name; one digest driven through them")
+    finally:
+        program.terminate()
+        program.wait(timeout=10)
+        manager.terminate()
+        bus.terminate()
+
+
+if __name__ == "__main__":
+    main()

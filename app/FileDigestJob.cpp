@@ -3,11 +3,10 @@
 #include "../engine/DigestText.h"
 #include "../engine/Registry.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -60,29 +59,6 @@ const auto& Choices()
     return kChoices;
 }
 
-// Counts what the file really delivered, so a short read cannot pass for the whole file.
-class TCountingStream final : public TStream {
-public:
-    explicit TCountingStream(TStream& Inner) : FInner(Inner) {}
-
-    std::uint32_t Read(void* Buffer, std::uint32_t Count) override
-    {
-        const std::uint32_t Got = FInner.Read(Buffer, Count);
-        FDelivered += Got;
-        return Got;
-    }
-    std::int64_t Size() override { return FInner.Size(); }
-    std::uint64_t Delivered() const { return FDelivered; }
-
-private:
-    TStream& FInner;
-    std::uint64_t FDelivered = 0;
-};
-
-// The feeder takes a 32-bit count; bigger files go in pieces that are a whole number of
-// its 8192-byte reads, so every byte is read exactly once and in order.
-constexpr std::uint64_t kMaxPiece = std::uint64_t{1} << 31;
-
 } // namespace
 
 std::span<const TAlgorithmChoice> AlgorithmChoices()
@@ -104,23 +80,17 @@ TFileDigestResult DigestStream(
     // A row whose length disagrees with its engine is a fault of the table, not of the file.
     if (EngineClass.ClassHashSize() != static_cast<std::int32_t>(8 * DigestBytes))
         throw std::logic_error("digest length does not match the engine class");
-    TCountingStream Counted(Stream);
-    const std::int64_t Announced = Counted.Size();
-    const std::uint64_t Size = Announced > 0 ? static_cast<std::uint64_t>(Announced) : 0;
-
     // Owned by Owner when there is one (it stays, wiped, until the owner goes);
     // otherwise ours to free.
     THashEngine* Engine = EngineClass.Create(Owner);
     std::unique_ptr<THashEngine> Unowned(Owner == nullptr ? Engine : nullptr);
 
+    // To the end, wherever it is: the size the stream announces is no measure of a
+    // pseudo-file, nor of a file that changes while it is read.
     Engine->Init();
-    for (std::uint64_t Left = Size; Left > 0;) {
-        const auto Piece = static_cast<std::uint32_t>(std::min(Left, kMaxPiece));
-        Engine->UpdateFromStream(Counted, Piece);
-        Left -= Piece;
-    }
+    const std::uint64_t Fed = Engine->UpdateFromStreamToEnd(Stream);
     std::string Text = FinishToHex(*Engine);
-    if (Counted.Delivered() != Size)
+    if (!Stream.IsComplete(Fed))
         return {TFileDigestStatus::ReadFailed, {}};
     return {TFileDigestStatus::Ok, std::move(Text)};
 }

@@ -39,14 +39,15 @@ struct TFileDigestResult {
     std::string DigestText; // upper-case hex; empty unless Status is Ok
 };
 
-// Digests all Stream.Size() bytes of Stream with a new engine of EngineClass owned by
-// Owner. Fewer bytes than the size announced means the data could not be read to its
-// end: the result is then ReadFailed with no text.
+// Digests Stream from its position to its end with a new engine of EngineClass owned by
+// Owner. When the stream cannot vouch that what it delivered was all of its data (a
+// read failed, the file changed while it was read) the result is ReadFailed with no text.
 TFileDigestResult DigestStream(
     const THashEngineClass& EngineClass, std::size_t DigestBytes, TStream& Stream, TComponent* Owner);
 
 // Opens FileName for reading with sharing denied and digests it as DigestStream does.
-// A file that cannot be opened gives OpenFailed; no engine is made then.
+// A file that cannot be opened, is locked by another process or is open for writing in
+// one (where the system grants a read lease) gives OpenFailed; no engine is made then.
 TFileDigestResult ComputeFileDigestText(
     const THashEngineClass& EngineClass, std::size_t DigestBytes, const std::string& FileName, TComponent* Owner);
 

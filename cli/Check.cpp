@@ -203,11 +203,11 @@ THashEngine* TChecker::ReadListedFile(const TCheckLine& Line, TCounts& Counts)
     THashEngine& Engine = EngineFor(*Line.Algorithm);
     THashEngine* const Engines[] = {&Engine};
     const TReadResult Read = FReader.Feed(Line.Name, Engines);
-    if (Read.Status == TReadStatus::Ok)
+    if (Read.Status == TSourceStatus::Ok)
         return &Engine;
-    if (Read.Status == TReadStatus::OpenFailed && Read.Error == ENOENT && FOptions.IgnoreMissing)
+    if (Read.Status == TSourceStatus::OpenFailed && Read.Error == ENOENT && FOptions.IgnoreMissing)
         return nullptr;
-    ComplainAboutFile(Line.Name, Read.Error);
+    ComplainAboutFile(Line.Name, Read.Reason());
     ++Counts.Unreadable;
     if (!FOptions.Status)
         Report(Line.Name, "FAILED open or read");

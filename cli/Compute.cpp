@@ -57,8 +57,8 @@ int ComputeDigests(const TOptions& Options, TProgressLine& Progress)
     bool AllRead = true;
     for (const std::string& Name : FilesOrStandardInput(Options)) {
         const TReadResult Read = Reader.Feed(Name, Engines);
-        if (Read.Status != TReadStatus::Ok) {
-            ComplainAboutFile(Name, Read.Error);
+        if (Read.Status != TSourceStatus::Ok) {
+            ComplainAboutFile(Name, Read.Reason());
             AllRead = false;
             continue;
         }

@@ -21,9 +21,14 @@ void Complain(const std::string& Text)
     std::fwrite(Line.data(), 1, Line.size(), stderr);
 }
 
+void ComplainAboutFile(const std::string& Name, const std::string& Reason)
+{
+    Complain(QuoteName(Name) + ": " + Reason);
+}
+
 void ComplainAboutFile(const std::string& Name, int Error)
 {
-    Complain(QuoteName(Name) + ": " + std::strerror(Error));
+    ComplainAboutFile(Name, std::strerror(Error));
 }
 
 bool FinishOutput()

@@ -15,6 +15,7 @@ void Print(std::string_view Text);
 void Complain(const std::string& Text);
 
 // "orvanta-sum: NAME: reason" for a file that could not be opened or read.
+void ComplainAboutFile(const std::string& Name, const std::string& Reason);
 void ComplainAboutFile(const std::string& Name, int Error);
 
 // Flushes stdout; false (after saying so) when anything written to it was lost.

@@ -4,8 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <cstring>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -22,16 +21,6 @@ std::size_t PieceSizeFor(std::size_t Asked)
     return std::clamp<std::size_t>(Asked, kPageSize, std::size_t{1} << 30) / kPageSize * kPageSize;
 }
 
-// One read() that survives signals: the count read, 0 at the end, -1 with errno.
-ssize_t ReadOnce(int Fd, std::uint8_t* Buffer, std::size_t Size)
-{
-    for (;;) {
-        const ssize_t Got = ::read(Fd, Buffer, Size);
-        if (Got >= 0 || errno != EINTR)
-            return Got;
-    }
-}
-
 } // namespace
 
 TFileReader::TFileReader(TProgressLine& Progress, std::size_t PieceSize)
@@ -39,33 +28,32 @@ TFileReader::TFileReader(TProgressLine& Progress, std::size_t PieceSize)
 {
 }
 
+std::string TReadResult::Reason() const
+{
+    switch (Status) {
+    case TSourceStatus::Changed: return "file changed as we read it";
+    case TSourceStatus::OpenForWriting: return "file is open for writing in another process";
+    default: return std::strerror(Error);
+    }
+}
+
 TReadResult TFileReader::Feed(const std::string& Name, std::span<THashEngine* const> Engines)
 {
-    const bool IsStdin = IsStandardInput(Name);
-    const int Fd = IsStdin ? STDIN_FILENO : ::open(Name.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    if (Fd < 0)
-        return {TReadStatus::OpenFailed, errno, 0};
+    // Standard input and FIFOs have no version to compare before and after: what they
+    // deliver up to the end is all there is. A file redirected to standard input has one.
+    TFileSource Source;
+    const TSourceStatus Opened = IsStandardInput(Name) ? Source.Adopt(STDIN_FILENO) : Source.Open(Name);
+    if (Opened != TSourceStatus::Ok)
+        return {Opened, Source.Error(), 0};
 
-    struct stat Info {};
-    std::int64_t Size = -1;
-    if (::fstat(Fd, &Info) == 0) {
-        if (S_ISDIR(Info.st_mode)) {
-            if (!IsStdin)
-                ::close(Fd);
-            return {TReadStatus::ReadFailed, EISDIR, 0};
-        }
-        if (S_ISREG(Info.st_mode)) {
-            Size = Info.st_size;
-            ::posix_fadvise(Fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-        }
-    }
-
-    FProgress.Begin(Name, Size);
-    TReadResult Result = FeedFrom(Fd, Engines);
+    FProgress.Begin(Name, Source.SizeHint());
+    TReadResult Result = FeedFrom(Source, Engines);
     FProgress.Clear();
-    if (!IsStdin)
-        ::close(Fd);
-    if (Result.Status != TReadStatus::Ok) {
+    if (Result.Status == TSourceStatus::Ok) {
+        Result.Status = Source.Finish();
+        Result.Error = Source.Error();
+    }
+    if (Result.Status != TSourceStatus::Ok) {
         for (THashEngine* Engine : Engines)
             Engine->Wipe();
     }
@@ -83,7 +71,7 @@ void TFileReader::Hash(
     FProgress.Advance(Result.Bytes);
 }
 
-TReadResult TFileReader::FeedFrom(int Fd, std::span<THashEngine* const> Engines)
+TReadResult TFileReader::FeedFrom(TFileSource& Source, std::span<THashEngine* const> Engines)
 {
     for (THashEngine* Engine : Engines)
         Engine->Init();
@@ -92,24 +80,24 @@ TReadResult TFileReader::FeedFrom(int Fd, std::span<THashEngine* const> Engines)
     // read of 0 bytes is the end, and only that tells a file is whole.
     TReadResult Result;
     std::uint8_t* const First = FBuffers.Piece(0);
-    const ssize_t Got = ReadOnce(Fd, First, FBuffers.PieceSize());
+    const ssize_t Got = Source.Read(First, FBuffers.PieceSize());
     if (Got < 0)
-        return {TReadStatus::ReadFailed, errno, 0};
+        return {TSourceStatus::ReadFailed, errno, 0};
     if (Got == 0)
         return Result;
     Hash(Engines, First, static_cast<std::size_t>(Got), Result);
-    FeedAhead(Fd, Engines, Result);
+    FeedAhead(Source, Engines, Result);
     return Result;
 }
 
-void TFileReader::FeedInline(int Fd, std::span<THashEngine* const> Engines, TReadResult& Result)
+void TFileReader::FeedInline(TFileSource& Source, std::span<THashEngine* const> Engines, TReadResult& Result)
 {
     std::uint8_t* const Data = FBuffers.Piece(0);
     for (;;) {
-        const ssize_t Got = ReadOnce(Fd, Data, FBuffers.PieceSize());
+        const ssize_t Got = Source.Read(Data, FBuffers.PieceSize());
         if (Got <= 0) {
             if (Got < 0) {
-                Result.Status = TReadStatus::ReadFailed;
+                Result.Status = TSourceStatus::ReadFailed;
                 Result.Error = errno;
             }
             return;
@@ -118,12 +106,12 @@ void TFileReader::FeedInline(int Fd, std::span<THashEngine* const> Engines, TRea
     }
 }
 
-void TFileReader::FeedAhead(int Fd, std::span<THashEngine* const> Engines, TReadResult& Result)
+void TFileReader::FeedAhead(TFileSource& Source, std::span<THashEngine* const> Engines, TReadResult& Result)
 {
     TPieceQueue Queue(FBuffers);
     const auto ReadAhead = [&] {
         while (std::uint8_t* Data = Queue.TakeFree()) {
-            const ssize_t Count = ReadOnce(Fd, Data, FBuffers.PieceSize());
+            const ssize_t Count = Source.Read(Data, FBuffers.PieceSize());
             Queue.PutFilled({Data, Count, Count < 0 ? errno : 0});
             if (Count <= 0)
                 return; // the end or an error: nothing more to read
@@ -134,7 +122,7 @@ void TFileReader::FeedAhead(int Fd, std::span<THashEngine* const> Engines, TRead
         Reader = std::jthread(ReadAhead);
     } catch (const std::system_error&) {
         // No thread to be had: read and hash in turn, which is only slower.
-        FeedInline(Fd, Engines, Result);
+        FeedInline(Source, Engines, Result);
         return;
     }
 
@@ -142,7 +130,7 @@ void TFileReader::FeedAhead(int Fd, std::span<THashEngine* const> Engines, TRead
         for (;;) {
             const TPiece Piece = Queue.TakeFilled();
             if (Piece.Count < 0) {
-                Result.Status = TReadStatus::ReadFailed;
+                Result.Status = TSourceStatus::ReadFailed;
                 Result.Error = Piece.Error;
                 return;
             }

@@ -3,12 +3,14 @@
 // Reads one file (or standard input) from its first byte to its end in large pieces
 // and hands every piece to each engine in turn: several algorithms cost one read.
 // Past the first piece a second thread reads ahead while this one hashes, so the
-// kernel's copying runs on the other core.
+// kernel's copying runs on the other core. A file is read as the window's job reads it
+// (platform/FileSource.h): to the end read() reports, and only as one definite content.
 
 #include "Pieces.h"
 #include "Progress.h"
 
 #include "engine/HashEngine.h"
+#include "platform/FileSource.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,16 +20,15 @@
 
 namespace orvanta::cli {
 
-enum class TReadStatus {
-    Ok,         // every byte up to the end went into every engine
-    OpenFailed, // Error holds errno; nothing was fed
-    ReadFailed, // Error holds errno; the engines were wiped and must not be finished
-};
-
+// Ok: every byte up to the end went into every engine. Otherwise the engines were wiped
+// and must not be finished; OpenFailed and ReadFailed come with errno in Error.
 struct TReadResult {
-    TReadStatus Status = TReadStatus::Ok;
+    TSourceStatus Status = TSourceStatus::Ok;
     int Error = 0;
     std::uint64_t Bytes = 0;
+
+    // Why the file gave no digest, as messages say it after its name.
+    std::string Reason() const;
 };
 
 class TFileReader {
@@ -45,9 +46,9 @@ public:
     TReadResult Feed(const std::string& Name, std::span<THashEngine* const> Engines);
 
 private:
-    TReadResult FeedFrom(int Fd, std::span<THashEngine* const> Engines);
-    void FeedAhead(int Fd, std::span<THashEngine* const> Engines, TReadResult& Result);
-    void FeedInline(int Fd, std::span<THashEngine* const> Engines, TReadResult& Result);
+    TReadResult FeedFrom(TFileSource& Source, std::span<THashEngine* const> Engines);
+    void FeedAhead(TFileSource& Source, std::span<THashEngine* const> Engines, TReadResult& Result);
+    void FeedInline(TFileSource& Source, std::span<THashEngine* const> Engines, TReadResult& Result);
     void Hash(
         std::span<THashEngine* const> Engines, const std::uint8_t* Data, std::size_t Count, TReadResult& Result);
 

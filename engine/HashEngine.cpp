@@ -36,6 +36,20 @@ void THashEngine::UpdateFromStream(TStream& Stream, std::uint32_t Size)
     SecureZeroObject(Buffer);
 }
 
+std::uint64_t THashEngine::UpdateFromStreamToEnd(TStream& Stream)
+{
+    std::array<std::uint8_t, kStreamChunk> Buffer;
+    std::uint64_t Fed = 0;
+    std::uint32_t Got = 0;
+    do {
+        Got = Stream.Read(Buffer.data(), kStreamChunk);
+        Update(Buffer.data(), Got);
+        Fed += Got;
+    } while (Got == kStreamChunk);
+    SecureZeroObject(Buffer);
+    return Fed;
+}
+
 void THashEngine::UpdateFromString(std::string_view Text)
 {
     Update(Text.data(), static_cast<std::uint32_t>(Text.size()));

@@ -74,6 +74,10 @@ public:
     // Feeds Size bytes from the stream's current position in 8192-byte reads, each read
     // handed to Update as it arrived, short or empty.
     void UpdateFromStream(TStream& Stream, std::uint32_t Size);
+    // Feeds the stream from its current position to its end in 8192-byte reads, each
+    // handed to Update as it arrived, until one delivers fewer bytes than asked (the
+    // stream's end, or a failure it can tell of afterwards). Returns the bytes fed.
+    std::uint64_t UpdateFromStreamToEnd(TStream& Stream);
     // Feeds the bytes of Text, without terminator. An empty text still calls Update.
     void UpdateFromString(std::string_view Text);
 

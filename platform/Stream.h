@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Exception.h"
+#include "FileSource.h"
 
 #include <cstdint>
 #include <string>
@@ -18,6 +19,15 @@ public:
 
     // Total size of the data in bytes.
     virtual std::int64_t Size() = 0;
+
+    // Asked once Read has delivered fewer bytes than asked: whether the Delivered bytes
+    // were all of the data, read without error. A stream that knows no better measures
+    // them against Size().
+    virtual bool IsComplete(std::uint64_t Delivered)
+    {
+        const std::int64_t Announced = Size();
+        return Announced >= 0 && static_cast<std::uint64_t>(Announced) == Delivered;
+    }
 };
 
 // Raised when a file stream cannot be opened.
@@ -28,21 +38,23 @@ public:
 
 // An existing regular file opened for reading with sharing denied: while it is open no
 // other process can take a lock on it, and it cannot be opened while another process
-// holds one. Anything but a regular file (directory, FIFO, device) is refused without
+// holds one, nor, where a read lease is granted, while another process has it open for
+// writing. Anything but a regular file (directory, FIFO, device) is refused without
 // blocking. Closed when freed.
+//
+// Its size is the one the file announced when opened, a hint only: pseudo-files deliver more or
+// less. IsComplete ignores it and answers whether every read succeeded and the file is
+// the version it was before the first read.
 class TFileStream final : public TStream {
 public:
     explicit TFileStream(const std::string& FileName);
-    ~TFileStream() override;
-
-    TFileStream(const TFileStream&) = delete;
-    TFileStream& operator=(const TFileStream&) = delete;
 
     std::uint32_t Read(void* Buffer, std::uint32_t Count) override;
     std::int64_t Size() override;
+    bool IsComplete(std::uint64_t Delivered) override;
 
 private:
-    int FHandle = -1;
+    TFileSource FSource;
 };
 
 } // namespace orvanta

@@ -1,6 +1,7 @@
 #pragma once
 
-// Scratch files for tests, and a second process that holds a lock on a file.
+// Scratch files for tests, and a second process that holds a lock on a file or has it
+// open for writing.
 
 #include <cstdint>
 #include <cstdlib>
@@ -56,11 +57,13 @@ private:
     std::filesystem::path FRoot;
 };
 
-// A child process that takes an exclusive lock on the file and keeps it until this
-// object is destroyed.
-class TLockHolder {
+// A child process that opens the file (and, for a lock holder, takes an exclusive lock on
+// it) and keeps it so until this object is destroyed.
+class TFileHolder {
 public:
-    explicit TLockHolder(const std::string& FileName)
+    enum class THold { Lock, OpenForWriting };
+
+    TFileHolder(const std::string& FileName, THold How)
     {
         int Ready[2];
         if (::pipe(Ready) != 0)
@@ -68,8 +71,9 @@ public:
         FChild = ::fork();
         if (FChild == 0) {
             ::close(Ready[0]);
-            const int Fd = ::open(FileName.c_str(), O_RDONLY);
-            const char Ok = (Fd >= 0 && ::flock(Fd, LOCK_EX) == 0) ? 1 : 0;
+            const bool Lock = How == THold::Lock;
+            const int Fd = ::open(FileName.c_str(), Lock ? O_RDONLY : O_WRONLY);
+            const char Ok = (Fd >= 0 && (!Lock || ::flock(Fd, LOCK_EX) == 0)) ? 1 : 0;
             if (::write(Ready[1], &Ok, 1) != 1)
                 ::_exit(1);
             ::pause();
@@ -80,20 +84,38 @@ public:
         const bool Got = ::read(Ready[0], &Ok, 1) == 1;
         ::close(Ready[0]);
         if (FChild < 0 || !Got || Ok != 1)
-            throw std::runtime_error("could not make a process hold the lock");
+            throw std::runtime_error("could not make a process hold the file");
     }
-    ~TLockHolder()
+    ~TFileHolder()
     {
         if (FChild > 0) {
             ::kill(FChild, SIGKILL);
             ::waitpid(FChild, nullptr, 0);
         }
     }
-    TLockHolder(const TLockHolder&) = delete;
-    TLockHolder& operator=(const TLockHolder&) = delete;
+    TFileHolder(const TFileHolder&) = delete;
+    TFileHolder& operator=(const TFileHolder&) = delete;
 
 private:
     pid_t FChild = -1;
+};
+
+// Whether a read lease on the file is granted here (to its owner, or to root on any
+// file, where the file system keeps leases at all).
+inline bool ReadLeaseGranted(const std::string& FileName)
+{
+    const int Fd = ::open(FileName.c_str(), O_RDONLY);
+    const bool Granted = Fd >= 0 && ::fcntl(Fd, F_SETLEASE, F_RDLCK) == 0;
+    if (Fd >= 0) {
+        ::fcntl(Fd, F_SETLEASE, F_UNLCK);
+        ::close(Fd);
+    }
+    return Granted;
+}
+
+class TLockHolder : public TFileHolder {
+public:
+    explicit TLockHolder(const std::string& FileName) : TFileHolder(FileName, THold::Lock) {}
 };
 
 } // namespace orvanta

@@ -1,7 +1,9 @@
-// The plain platform pieces: hex text and the share-denying file stream.
+// The plain platform pieces: hex text, the file source under both readers and the
+// share-denying file stream.
 
 #include "TempDir.h"
 
+#include "platform/FileSource.h"
 #include "platform/HexText.h"
 #include "platform/Stream.h"
 
@@ -20,6 +22,38 @@ TEST(HexText, TwoUpperCaseDigitsPerByteInOrder)
     const std::uint8_t Bytes[] = {0x00, 0x0F, 0xA0, 0xFF, 0x9C};
     EXPECT_EQ(BytesToHex(Bytes, sizeof Bytes), "000FA0FF9C");
     EXPECT_EQ(BytesToHex(Bytes, 0), "");
+}
+
+TEST(FileSource, HoldsAReadLeaseWhileReadingAndGivesItBackAtOnce)
+{
+    TTempDir Dir;
+    const std::string Name = Dir.Write("leased", "abcdef");
+    if (!ReadLeaseGranted(Name))
+        GTEST_SKIP() << "no read lease here";
+    const auto OpenForWriting = [&] {
+        const int Fd = ::open(Name.c_str(), O_WRONLY | O_NONBLOCK);
+        const int Error = errno;
+        if (Fd >= 0)
+            ::close(Fd);
+        return Fd >= 0 ? 0 : Error;
+    };
+    char Buffer[8];
+
+    TFileSource Quiet;
+    ASSERT_EQ(Quiet.Open(Name), TSourceStatus::Ok);
+    EXPECT_EQ(Quiet.ReadFull(Buffer, sizeof Buffer), 6u);
+    EXPECT_EQ(Quiet.Finish(), TSourceStatus::Ok);
+    EXPECT_EQ(OpenForWriting(), 0) << "the lease ends with the read, not with the source";
+
+    TFileSource Source;
+    ASSERT_EQ(Source.Open(Name), TSourceStatus::Ok);
+    EXPECT_EQ(Source.Read(Buffer, 3), 3);
+    // A writer's open breaks the lease: refused while it is held, the kernel signals us,
+    // the handler gives it back, and the writer's next try goes through at once.
+    EXPECT_EQ(OpenForWriting(), EWOULDBLOCK) << "a lease is held while reading";
+    EXPECT_EQ(OpenForWriting(), 0) << "the broken lease was given back";
+    EXPECT_EQ(Source.ReadFull(Buffer, sizeof Buffer), 3u);
+    EXPECT_EQ(Source.Finish(), TSourceStatus::Changed) << "a writer opened it while we read";
 }
 
 TEST(FileStream, ReadsAnExistingFileAndReportsItsSize)

@@ -447,6 +447,103 @@ class FilesTest(Fixture):
         self.assertEqual(proc.stderr, (PROGRAM + ": write error: No space left on device\n").encode())
 
 
+class ReadFaultTest(Fixture):
+    """Pseudo-files, read errors and changes at the system call, files open for writing.
+
+    Faults come from the read shim (tests/shim/read_shim.c) preloaded into orvanta-sum:
+    it acts on the files whose path holds the marker only."""
+
+    SIZE = 3 * 262144 + 17  # past the first piece, so the read-ahead thread meets the fault
+
+    def under_shim(self, args, settings, **kw):
+        shim = os.environ.get("ORVANTA_READ_SHIM")
+        if not shim:
+            self.skipTest("ORVANTA_READ_SHIM names no read shim")
+        env = {k: v for k, v in os.environ.items() if not k.startswith("ORVANTA_SHIM_")}
+        env.update(settings, LD_PRELOAD=shim, ORVANTA_SHIM_MARK="marked")
+        # A sanitizer build wants its runtime first; the shim, built without, need not be.
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
+        return ours(args, env=env, cwd=self.dir, **kw)
+
+    def md5sum(self, *names):
+        return run(["md5sum", "--"] + list(names), cwd=self.dir)[1]
+
+    def test_pseudo_files_give_what_md5sum_gives(self):
+        # /proc announces 0 bytes, /sys a whole page; both deliver something else.
+        for name in ["/proc/version", "/sys/devices/system/cpu/online"]:
+            if not os.path.exists(name):
+                continue
+            with self.subTest(name=name):
+                self.assertEqual(ours(["-a", "md5", name]), (0, self.md5sum(name), b""))
+
+    FAULTS = [
+        ("EIO at the first byte", {"ORVANTA_SHIM_EIO_AT": "0"}, "Input/output error"),
+        ("EIO mid-file", {"ORVANTA_SHIM_EIO_AT": "300000"}, "Input/output error"),
+        ("EIO at the last byte", {"ORVANTA_SHIM_EIO_AT": str(SIZE - 1)}, "Input/output error"),
+        ("EIO where the end would be", {"ORVANTA_SHIM_EIO_AT": str(SIZE)}, "Input/output error"),
+        ("grows, lease broken", {"ORVANTA_SHIM_HOOK_AT": "1", "ORVANTA_SHIM_HOOK": "grow"},
+         "file changed as we read it"),
+        ("shrinks, lease broken", {"ORVANTA_SHIM_HOOK_AT": "1", "ORVANTA_SHIM_HOOK": "shrink"},
+         "file changed as we read it"),
+        ("grows, no lease", {"ORVANTA_SHIM_HOOK_AT": "1", "ORVANTA_SHIM_HOOK": "grow", "ORVANTA_SHIM_NO_LEASE": "1"},
+         "file changed as we read it"),
+        ("shrinks, no lease",
+         {"ORVANTA_SHIM_HOOK_AT": "1", "ORVANTA_SHIM_HOOK": "shrink", "ORVANTA_SHIM_NO_LEASE": "1"},
+         "file changed as we read it"),
+        ("rewritten in place, no lease",
+         {"ORVANTA_SHIM_HOOK_AT": "1", "ORVANTA_SHIM_HOOK": "retime", "ORVANTA_SHIM_NO_LEASE": "1"},
+         "file changed as we read it"),
+    ]
+
+    def test_faults_give_no_digest_and_the_other_files_are_still_digested(self):
+        for what, settings, reason in self.FAULTS:
+            with self.subTest(what):
+                self.write("before", pattern(1000, 1))
+                self.write("marked", pattern(self.SIZE, 2))
+                self.write("after", pattern(self.SIZE, 3))
+                code, out, err = self.under_shim(["-a", "md5", "before", "marked", "after"], settings)
+                self.assertEqual((code, out, err.decode()),
+                                 (1, self.md5sum("before", "after"), PROGRAM + ": marked: " + reason + "\n"))
+
+                # In a check the file is unreadable: never OK, never FAILED.
+                self.write("marked", pattern(self.SIZE, 2))
+                self.write("sums", self.md5sum("before", "marked", "after"))
+                code, out, err = self.under_shim(["-a", "md5", "-c", "sums"], settings)
+                self.assertEqual((code, out.decode(), err.decode()),
+                                 (1, "before: OK\nmarked: FAILED open or read\nafter: OK\n",
+                                  PROGRAM + ": marked: " + reason + "\n"
+                                  + PROGRAM + ": WARNING: 1 listed file could not be read\n"))
+
+    def test_one_byte_reads_give_the_whole_digest(self):
+        self.write("marked", pattern(20000, 4))
+        self.assertEqual(self.under_shim(["-a", "md5", "marked"], {"ORVANTA_SHIM_ONE_BYTE": "1"}),
+                         (0, self.md5sum("marked"), b""))
+
+    def test_a_file_open_for_writing_elsewhere_is_refused_while_it_is(self):
+        self.write("written", b"written")
+        if not self.lease_granted(self.path("written")):
+            self.skipTest("no read lease here: a writer cannot be seen, only its changes")
+        self.write("sums", self.md5sum("written"))
+        with open(self.path("written"), "ab"):
+            self.assertEqual(ours(["-a", "md5", "written"], cwd=self.dir),
+                             (1, b"", (PROGRAM + ": written: file is open for writing in another process\n").encode()))
+            code, out, _ = ours(["-a", "md5", "-c", "sums"], cwd=self.dir)
+            self.assertEqual((code, out), (1, b"written: FAILED open or read\n"))
+        self.assertEqual(ours(["-a", "md5", "written"], cwd=self.dir), (0, self.md5sum("written"), b""))
+
+    @staticmethod
+    def lease_granted(path):
+        import fcntl
+        F_SETLEASE, F_RDLCK, F_UNLCK = 1024, 0, 2
+        with open(path, "rb") as f:
+            try:
+                fcntl.fcntl(f.fileno(), F_SETLEASE, F_RDLCK)
+            except OSError:
+                return False
+            fcntl.fcntl(f.fileno(), F_SETLEASE, F_UNLCK)
+            return True
+
+
 class BigFileTest(Fixture):
     """A sparse file of 4 GiB + 3 bytes: counts and offsets past 32 bits."""
 

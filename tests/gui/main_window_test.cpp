@@ -14,6 +14,7 @@
 #include "tests/TempDir.h"
 
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -494,25 +495,25 @@ private slots:
         }
     }
 
-    void aFileThatCannotBeReadToItsEndGivesNoDigest()
+    void aKernelFileGivesTheDigestOfWhatItDelivers()
     {
-        // Kernel attribute files announce a size of a whole page and deliver a few bytes:
-        // a real file whose reads end before its size.
+        // Kernel attribute files announce a size of a whole page and deliver a few bytes;
+        // the window digests what they deliver, as md5sum does.
         const QString Short = "/sys/devices/system/cpu/online";
-        const QFileInfo Info(Short);
-        if (!Info.exists() || Info.size() == 0)
-            QSKIP("no kernel attribute file here");
         QFile Probe(Short);
-        if (!Probe.open(QIODevice::ReadOnly) || Probe.readAll().size() >= Info.size())
-            QSKIP("this kernel attribute file reads to its announced size");
+        if (!Probe.open(QIODevice::ReadOnly))
+            QSKIP("no kernel attribute file here");
+        const QByteArray Delivered = Probe.readAll();
 
         TWatchedForm& Form = ShownForm();
+        Form.CBoxHash->setCurrentIndex(1); // MD5
         ChooseFile(Form, Short.toStdString());
         TModalAnswerer Answerer;
         Form.SBHash->click();
 
-        QVERIFY(ShowedOneBox(Answerer.Boxes, QString("Error"), QString("Unable to read file"), QMessageBox::Critical));
-        QVERIFY(Form.EditHash->text().isEmpty());
+        QVERIFY(Answerer.Boxes.empty());
+        QCOMPARE(Form.EditHash->text(),
+            QString(QCryptographicHash::hash(Delivered, QCryptographicHash::Md5).toHex().toUpper()));
         QVERIFY(!ScreenCursorShape().has_value());
     }
 

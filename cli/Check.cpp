@@ -28,17 +28,6 @@ std::string Plural(std::uintmax_t Count, const char* One, const char* Many)
     return std::string("WARNING: ") + std::to_string(Count) + " " + (Count == 1 ? One : Many);
 }
 
-std::string CandidateList(const std::vector<const TCliAlgorithm*>& Rows)
-{
-    std::string Text;
-    for (std::size_t I = 0; I < Rows.size(); ++I) {
-        if (I > 0)
-            Text += I + 1 == Rows.size() ? " or " : ", ";
-        Text += Rows[I]->Name;
-    }
-    return Text;
-}
-
 // Reads lines of any length, with or without a final newline.
 class TLineSource {
 public:
@@ -64,6 +53,18 @@ private:
     std::size_t FCapacity = 0;
 };
 
+// "SHA256 " for the warning about a malformed line, as a single-algorithm tool names
+// its own: the one algorithm -a chose, else the one the line's tag names; empty when
+// the line could be several.
+std::string AlgorithmOfMessage(const TOptions& Options, const TCheckLine& Line)
+{
+    if (Options.Selected.size() == 1)
+        return std::string(Options.Selected.front()->Tag) + " ";
+    if (Line.Tagged != nullptr)
+        return std::string(Line.Tagged->Tag) + " ";
+    return {};
+}
+
 class TChecker {
 public:
     TChecker(const TOptions& Options, TProgressLine& Progress) : FOptions(Options), FReader(Progress) {}
@@ -76,7 +77,6 @@ private:
         std::uintmax_t Malformed = 0;
         std::uintmax_t Unreadable = 0;
         std::uintmax_t Mismatched = 0;
-        std::uintmax_t Ambiguous = 0;
         bool AnyWellFormed = false;
         bool AnyMatched = false;
     };
@@ -89,7 +89,7 @@ private:
     void CheckLine(const TList& List, std::uintmax_t LineNumber, std::string_view Text, TCounts& Counts);
     std::optional<TCheckLine> Parse(
         const TList& List, std::uintmax_t LineNumber, std::string_view Text, TCounts& Counts);
-    THashEngine* ReadListedFile(const TCheckLine& Line, TCounts& Counts);
+    std::vector<THashEngine*> ReadListedFile(const TCheckLine& Line, TCounts& Counts);
     void ReportVerdict(const std::string& Name, bool Match, TCounts& Counts);
     void Report(const std::string& Name, const char* Verdict);
     THashEngine& EngineFor(const TCliAlgorithm& Row);
@@ -97,12 +97,17 @@ private:
     const TOptions& FOptions;
     TFileReader FReader;
     std::map<const TCliAlgorithm*, std::unique_ptr<THashEngine>> FEngines;
+    TColumnForm FForm = TColumnForm::Undecided; // for every list, as coreutils keeps it
 };
 
-// Either case of hex digits matches, as the coreutils tools accept.
-bool DigestMatches(THashEngine& Engine, const std::string& Expected)
+// Either case of hex digits matches, as the coreutils tools accept. Every engine is
+// finished, so none is left holding the file's state.
+bool AnyDigestMatches(const std::vector<THashEngine*>& Engines, const std::string& Expected)
 {
-    return ::strcasecmp(FinishToHex(Engine).c_str(), Expected.c_str()) == 0;
+    bool Match = false;
+    for (THashEngine* Engine : Engines)
+        Match = ::strcasecmp(FinishToHex(*Engine).c_str(), Expected.c_str()) == 0 || Match;
+    return Match;
 }
 
 bool TChecker::CheckFile(const std::string& ListName)
@@ -148,7 +153,7 @@ bool TChecker::CheckFile(const std::string& ListName)
         if (FOptions.IgnoreMissing && !Counts.AnyMatched)
             Complain(QuoteName(List.Shown) + ": no file was verified");
     }
-    return Counts.Unreadable == 0 && Counts.Mismatched == 0 && Counts.Ambiguous == 0
+    return Counts.Unreadable == 0 && Counts.Mismatched == 0
         && (!FOptions.Strict || Counts.Malformed == 0) && (!FOptions.IgnoreMissing || Counts.AnyMatched);
 }
 
@@ -157,12 +162,13 @@ void TChecker::CheckLine(const TList& List, std::uintmax_t LineNumber, std::stri
     const std::optional<TCheckLine> Line = Parse(List, LineNumber, Text, Counts);
     if (!Line)
         return;
-    if (THashEngine* Engine = ReadListedFile(*Line, Counts))
-        ReportVerdict(Line->Name, DigestMatches(*Engine, Line->Digest), Counts);
+    const std::vector<THashEngine*> Engines = ReadListedFile(*Line, Counts);
+    if (!Engines.empty())
+        ReportVerdict(Line->Name, AnyDigestMatches(Engines, Line->Digest), Counts);
 }
 
 // The line ready to check, or nothing for a line that is skipped or that has been
-// reported as malformed or ambiguous.
+// reported as malformed.
 std::optional<TCheckLine> TChecker::Parse(
     const TList& List, std::uintmax_t LineNumber, std::string_view Text, TCounts& Counts)
 {
@@ -171,7 +177,7 @@ std::optional<TCheckLine> TChecker::Parse(
     if (!Text.empty() && Text.back() == '\r')
         Text.remove_suffix(1); // written on Windows
 
-    TCheckLine Line = ParseCheckLine(Text, FOptions.Selected);
+    TCheckLine Line = ParseCheckLine(Text, FOptions.Selected, FForm);
     if (Line.Kind == TCheckLine::TKind::Skip)
         return std::nullopt;
     const auto Where = [&] { return QuoteName(List.Shown) + ": " + std::to_string(LineNumber) + ": "; };
@@ -179,39 +185,32 @@ std::optional<TCheckLine> TChecker::Parse(
     if (Line.Kind == TCheckLine::TKind::Malformed || (List.IsStdin && IsStandardInput(Line.Name))) {
         ++Counts.Malformed;
         if (FOptions.Warn) {
-            // With one algorithm named, the message names it, as a single-algorithm tool does.
-            const std::string Kind =
-                FOptions.Selected.size() == 1 ? std::string(FOptions.Selected.front()->Tag) + " " : "";
-            Complain(Where() + "improperly formatted " + Kind + "checksum line");
+            Complain(Where() + "improperly formatted " + AlgorithmOfMessage(FOptions, Line) + "checksum line");
         }
         return std::nullopt;
     }
     Counts.AnyWellFormed = true;
-    if (Line.Kind == TCheckLine::TKind::Ambiguous) {
-        ++Counts.Ambiguous;
-        Complain(Where() + "a " + std::to_string(Line.Digest.size()) + "-digit checksum could be "
-            + CandidateList(Line.Candidates) + "; choose one with -a");
-        return std::nullopt;
-    }
     return Line;
 }
 
-// The engine of the line's algorithm, fed the whole listed file and ready to finish; null
-// when the file could not be read (reported and counted) or is missing and ignored.
-THashEngine* TChecker::ReadListedFile(const TCheckLine& Line, TCounts& Counts)
+// The engines of the line's candidates, fed the whole listed file in one read and ready
+// to finish; none when the file could not be read (reported and counted) or is missing
+// and ignored.
+std::vector<THashEngine*> TChecker::ReadListedFile(const TCheckLine& Line, TCounts& Counts)
 {
-    THashEngine& Engine = EngineFor(*Line.Algorithm);
-    THashEngine* const Engines[] = {&Engine};
+    std::vector<THashEngine*> Engines;
+    for (const TCliAlgorithm* Row : Line.Candidates)
+        Engines.push_back(&EngineFor(*Row));
     const TReadResult Read = FReader.Feed(Line.Name, Engines);
     if (Read.Status == TReadStatus::Ok)
-        return &Engine;
-    if (Read.Status == TReadStatus::OpenFailed && Read.Error == ENOENT && FOptions.IgnoreMissing)
-        return nullptr;
-    ComplainAboutFile(Line.Name, Read.Error);
-    ++Counts.Unreadable;
-    if (!FOptions.Status)
-        Report(Line.Name, "FAILED open or read");
-    return nullptr;
+        return Engines;
+    if (!(Read.Status == TReadStatus::OpenFailed && Read.Error == ENOENT && FOptions.IgnoreMissing)) {
+        ComplainAboutFile(Line.Name, Read.Error);
+        ++Counts.Unreadable;
+        if (!FOptions.Status)
+            Report(Line.Name, "FAILED open or read");
+    }
+    return {};
 }
 
 void TChecker::ReportVerdict(const std::string& Name, bool Match, TCounts& Counts)

@@ -3,6 +3,8 @@
 #include "Names.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <getopt.h>
 
 #ifndef ORVANTA_VERSION
@@ -30,6 +32,7 @@ enum : int {
 
 const option kLongOptions[] = {
     {"algorithm", required_argument, nullptr, 'a'},
+    {"jobs", required_argument, nullptr, 'j'},
     {"binary", no_argument, nullptr, 'b'},
     {"check", no_argument, nullptr, 'c'},
     {"tag", no_argument, nullptr, kOptTag},
@@ -49,6 +52,18 @@ const option kLongOptions[] = {
     {"version", no_argument, nullptr, kOptVersion},
     {nullptr, 0, nullptr, 0},
 };
+
+// 1 to kMaxJobs; anything else is a usage error, never a silent default.
+unsigned ParseJobs(const char* Text)
+{
+    constexpr unsigned long kMaxJobs = 1024;
+    char* End = nullptr;
+    errno = 0;
+    const unsigned long Value = std::strtoul(Text, &End, 10);
+    if (*Text < '0' || *Text > '9' || *End != '\0' || errno != 0 || Value == 0 || Value > kMaxJobs)
+        throw EUsage(std::string("invalid number of jobs: '") + Text + "' (1 to " + std::to_string(kMaxJobs) + ")", true);
+    return static_cast<unsigned>(Value);
+}
 
 void AddAlgorithms(TOptions& Options, std::string_view List)
 {
@@ -118,11 +133,12 @@ TOptions ParseOptions(int Argc, char** Argv)
     ::optind = 0; // 0, not 1: makes glibc start afresh, also for a second parse
     ::opterr = 1;
     for (;;) {
-        const int Opt = ::getopt_long(Count, Args.data(), "a:bctwz", kLongOptions, nullptr);
+        const int Opt = ::getopt_long(Count, Args.data(), "a:bcj:twz", kLongOptions, nullptr);
         if (Opt == -1)
             break;
         switch (Opt) {
         case 'a': AddAlgorithms(Options, ::optarg); break;
+        case 'j': Options.Jobs = ParseJobs(::optarg); break;
         case 'b': Options.Binary = true; TextGiven = false; break;
         case 't': TextGiven = true; Options.Binary = false; break;
         case 'c': Options.Mode = TMode::Check; break;
@@ -213,10 +229,10 @@ std::string HelpText()
         "      --help            display this help and exit\n"
         "      --version         output version information and exit\n"
         "\n"
-        "Check lines are the two-column form (HEX  FILE) or the BSD form (TAG (FILE) = HEX),\n"
-        "hexadecimal in either case. A two-column line takes its algorithm from -a, else\n"
-        "from the length of its digest when only one algorithm has that length or one is\n"
-        "the usual meaning of it.\n"
+        "Check lines are the two-column form (HEX  FILE, HEX FILE) or the BSD form\n"
+        "(TAG (FILE) = HEX, also as rhash and openssl write it), hexadecimal in either\n"
+        "case. A digest whose length several algorithms share is checked with each of\n"
+        "them (those of -a, when given) in the one read; it holds when one matches.\n"
         "\n"
         "Exit status: 0 if all went well, 1 if a file could not be read or a checksum did\n"
         "not match, 2 for a usage error.\n";

@@ -31,6 +31,7 @@ struct TOptions {
     bool Strict = false;
     bool Warn = false;
     TProgressMode Progress = TProgressMode::Auto;
+    unsigned Jobs = 0; // files digested at once; 0: one per processor this process may use
     std::vector<std::string> Files; // empty: standard input
 };
 

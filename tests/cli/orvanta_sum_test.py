@@ -9,6 +9,7 @@ Everything that depends on which algorithms are built in reads them from
 
 import os
 import pty
+import re
 import shutil
 import stat
 import subprocess
@@ -234,6 +235,11 @@ class CheckTest(Fixture):
             "no-lines.sum": b"garbage\n# comment\n",
             "empty.sum": b"",
             "ok-and-missing.sum": line(good) + zero + b"  missing file\n",
+            # The reversed form: one blank, a space or a tab, and no marker; the first
+            # two-column line decides the form of the rest.
+            "reversed.sum": line(good).replace(b"  ", b" ", 1) + line(good).replace(b"  ", b"\t", 1)
+            + line(good) + zero + b" x\n",
+            "marked-then-reversed.sum": line(good) + line(good).replace(b"  ", b" ", 1),
         }
 
     def test_verdicts_summary_and_status_match_coreutils(self):
@@ -289,40 +295,86 @@ class CheckTest(Fixture):
                                  (1, b"-: FAILED\n"))
 
     def test_algorithm_of_a_line_without_a(self):
-        """A BSD line names its algorithm; a two-column line is judged by its length:
-        alone at its length it is that algorithm; where rows share a length, either one
-        of them claims it (its lines verify, the others' fail) or none does and each
-        such line is an error naming every candidate."""
+        """A BSD line names its algorithm; a two-column line is read through every
+        algorithm of its digest's length in one read and holds when one matches, so no
+        intact file is FAILED for a guess; -a narrows the candidates."""
         name = self.write("data", pattern(5000, 9))
         by_length = {}
         for r in table():
             by_length.setdefault(r.hex_length, []).append(r)
         for length, sharing in by_length.items():
-            outcomes = {}
             for row in sharing:
                 with self.subTest(algorithm=row.name):
                     _, tagged, _ = ours(["-a", row.name, "--tag", name], cwd=self.dir)
-                    self.write("tagged.sum", tagged)
-                    self.assertEqual(ours(["-c", "tagged.sum"], cwd=self.dir), (0, b"data: OK\n", b""))
-
                     _, plain, _ = ours(["-a", row.name, name], cwd=self.dir)
-                    self.write("plain.sum", plain)
-                    self.assertEqual(ours(["-a", row.name, "-c", "plain.sum"], cwd=self.dir),
-                                     (0, b"data: OK\n", b""))
-                    outcomes[row.name] = ours(["-c", "plain.sum"], cwd=self.dir)
-            with self.subTest(length=length):
-                verdicts = sorted(out for _, out, _ in outcomes.values())
-                if len(sharing) == 1:
-                    self.assertEqual(list(outcomes.values()), [(0, b"data: OK\n", b"")])
-                elif b"data: OK\n" in verdicts:
-                    self.assertEqual(verdicts, [b"data: FAILED\n"] * (len(sharing) - 1) + [b"data: OK\n"])
-                else:
-                    for code, out, err in outcomes.values():
-                        self.assertEqual((code, out), (1, b""))
-                        message = err.decode()
-                        self.assertIn("plain.sum: 1: a %d-digit checksum could be " % length, message)
-                        for candidate in sharing:
-                            self.assertIn(candidate.name, message)
+                    for listed in (tagged, plain):
+                        self.write("one.sum", listed)
+                        self.assertEqual(ours(["-c", "one.sum"], cwd=self.dir), (0, b"data: OK\n", b""))
+                        self.assertEqual(ours(["-a", row.name, "-c", "one.sum"], cwd=self.dir),
+                                         (0, b"data: OK\n", b""))
+                    for other in sharing:
+                        if other is not row:
+                            self.assertEqual(ours(["-a", other.name, "-c", "one.sum"], cwd=self.dir),
+                                             (1, b"data: FAILED\n",
+                                              (PROGRAM + ": WARNING: 1 computed checksum did NOT match\n").encode()))
+
+    def test_lists_written_by_other_tools_and_by_us(self):
+        """Every list rhash, openssl and orvanta-sum write checks OK without -a, at any
+        number of jobs; a changed file fails on exactly its own lines."""
+        names = [self.write("f%d" % i, pattern(size, i)) for i, size in enumerate([0, 1, 64, 70000, 300000])]
+        names.append(self.write("with space", b"spaced"))
+        ours_names = [r.name for r in table()]
+        lists = {"ours": ours(["-a", ",".join(ours_names), "--"] + names, cwd=self.dir)[1],
+                 "ours-tag": ours(["-a", ",".join(ours_names), "--tag", "--"] + names, cwd=self.dir)[1]}
+        if shutil.which("rhash"):
+            rhash_names = [n for n in ["md4", "md5", "sha1", "sha256", "sha384", "sha512", "ripemd160", "tiger"]
+                           if n in ours_names]
+            lists["rhash-bsd"] = run(["rhash", "--bsd"] + ["--" + n for n in rhash_names] + ["--"] + names,
+                                     cwd=self.dir)[1]
+            lists["rhash"] = b"".join(run(["rhash", "--" + n, "--"] + names, cwd=self.dir)[1] for n in rhash_names)
+        if shutil.which("openssl"):
+            for form in ([], ["-r"]):
+                lists["openssl" + "".join(form)] = b"".join(
+                    run(["openssl", "dgst", "-" + n] + form + ["--"] + names, cwd=self.dir)[1]
+                    for n in ["md5", "sha1", "sha256", "sha384", "sha512", "ripemd160"] if n in ours_names)
+        for label, content in lists.items():
+            self.assertTrue(content, label)
+            self.write(label + ".sum", content)
+        for label in lists:
+            lines = lists[label].count(b"\n")
+            for jobs in ("1", "2", "5"):
+                with self.subTest(list=label, jobs=jobs):
+                    code, out, err = ours(["-j", jobs, "-c", label + ".sum"], cwd=self.dir)
+                    self.assertEqual((code, err), (0, b""))
+                    self.assertEqual(out.count(b": OK\n"), lines)
+        self.write("f3", b"changed")
+        for label, content in lists.items():
+            with self.subTest(list=label, changed=True):
+                code, out, err = ours(["-c", label + ".sum"], cwd=self.dir)
+                self.assertEqual(code, 1)
+                failed = [l for l in out.split(b"\n") if l.endswith(b"FAILED")]
+                self.assertEqual(failed, [b"f3: FAILED"] * len(failed))
+                self.assertEqual(len(failed), sum(bool(re.search(rb"\(f3\)|[ *\t]f3$", l))
+                                                  for l in content.split(b"\n")))
+
+    def test_warnings_name_the_algorithm(self):
+        rows = {r.name: r for r in table()}
+        if "sha256" not in rows or "md5" not in rows:
+            self.skipTest("needs sha256 and md5")
+        cases = [  # (options, line, algorithm named)
+            ([], b"SHA256 (x) = 00\n", "SHA256 "),
+            ([], b"SHA2-256(x)= 00\n", "SHA256 "),
+            ([], b"not a line\n", ""),
+            (["-a", "md5"], b"not a line\n", "MD5 "),
+            (["-a", "md5,sha256"], b"RMD160 (x) = 00\n", "RIPEMD160 " if "ripemd160" in rows else ""),
+        ]
+        for options, line, named in cases:
+            with self.subTest(options=options, line=line):
+                self.write("bad.sum", line)
+                code, out, err = ours(options + ["-c", "-w", "bad.sum"], cwd=self.dir)
+                self.assertEqual((code, out), (1, b""))
+                self.assertEqual(err.decode().splitlines()[0],
+                                 PROGRAM + ": bad.sum: 1: improperly formatted %schecksum line" % named)
 
     def test_a_restricts_the_lines_considered(self):
         rows = table()

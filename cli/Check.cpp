@@ -4,6 +4,7 @@
 #include "CheckLine.h"
 #include "Commands.h"
 #include "Console.h"
+#include "FileNames.h"
 #include "Names.h"
 #include "Reader.h"
 
@@ -249,8 +250,15 @@ int CheckDigests(const TOptions& Options, TProgressLine& Progress)
 {
     TChecker Checker(Options, Progress);
     bool AllGood = true;
-    for (const std::string& List : FilesOrStandardInput(Options))
-        AllGood = Checker.CheckFile(List) && AllGood;
+    TFileNames Lists(Options);
+    while (const std::optional<TNameEntry> Entry = Lists.Next()) {
+        if (Entry->Kind == TNameEntry::TKind::File) {
+            AllGood = Checker.CheckFile(Entry->Name) && AllGood;
+        } else {
+            ReportEntry(*Entry);
+            AllGood = AllGood && Entry->Kind == TNameEntry::TKind::Note;
+        }
+    }
     return AllGood ? 0 : 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Commands.h"
 #include "Console.h"
+#include "FileNames.h"
 #include "Names.h"
 #include "Reader.h"
 
@@ -55,7 +56,14 @@ int ComputeDigests(const TOptions& Options, TProgressLine& Progress)
 
     TFileReader Reader(Progress);
     bool AllRead = true;
-    for (const std::string& Name : FilesOrStandardInput(Options)) {
+    TFileNames Names(Options);
+    while (const std::optional<TNameEntry> Entry = Names.Next()) {
+        if (Entry->Kind != TNameEntry::TKind::File) {
+            ReportEntry(*Entry);
+            AllRead = AllRead && Entry->Kind == TNameEntry::TKind::Note;
+            continue;
+        }
+        const std::string& Name = Entry->Name;
         const TReadResult Read = Reader.Feed(Name, Engines);
         if (Read.Status != TReadStatus::Ok) {
             ComplainAboutFile(Name, Read.Error);

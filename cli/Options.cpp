@@ -28,11 +28,15 @@ enum : int {
     kOptSelfTest,
     kOptHelp,
     kOptVersion,
+    kOptFilesFrom,
 };
 
 const option kLongOptions[] = {
     {"algorithm", required_argument, nullptr, 'a'},
     {"jobs", required_argument, nullptr, 'j'},
+    {"recursive", no_argument, nullptr, 'r'},
+    {"follow", no_argument, nullptr, 'L'},
+    {"files-from", required_argument, nullptr, kOptFilesFrom},
     {"binary", no_argument, nullptr, 'b'},
     {"check", no_argument, nullptr, 'c'},
     {"tag", no_argument, nullptr, kOptTag},
@@ -96,6 +100,8 @@ void CheckCombination(const TOptions& Options, bool TextGiven)
             throw EUsage("the --zero option is not supported when verifying checksums", true);
         if (Options.Upper)
             throw EUsage("the --upper option is meaningless when verifying checksums", true);
+        if (Options.Recursive)
+            throw EUsage("the --recursive option is meaningless when verifying checksums", true);
         return;
     }
     if (Options.Tag && TextGiven)
@@ -133,12 +139,15 @@ TOptions ParseOptions(int Argc, char** Argv)
     ::optind = 0; // 0, not 1: makes glibc start afresh, also for a second parse
     ::opterr = 1;
     for (;;) {
-        const int Opt = ::getopt_long(Count, Args.data(), "a:bcj:twz", kLongOptions, nullptr);
+        const int Opt = ::getopt_long(Count, Args.data(), "a:bcj:rtwzL", kLongOptions, nullptr);
         if (Opt == -1)
             break;
         switch (Opt) {
         case 'a': AddAlgorithms(Options, ::optarg); break;
         case 'j': Options.Jobs = ParseJobs(::optarg); break;
+        case 'r': Options.Recursive = true; break;
+        case 'L': Options.Follow = true; break;
+        case kOptFilesFrom: Options.FilesFrom = ::optarg; break;
         case 'b': Options.Binary = true; TextGiven = false; break;
         case 't': TextGiven = true; Options.Binary = false; break;
         case 'c': Options.Mode = TMode::Check; break;
@@ -173,14 +182,9 @@ TOptions ParseOptions(int Argc, char** Argv)
         return Options;
     }
     CheckCombination(Options, TextGiven);
+    if (Options.FilesFrom && !Options.Files.empty())
+        throw EUsage("extra operand '" + Options.Files.front() + "': file operands cannot be combined with --files-from", true);
     return Options;
-}
-
-std::vector<std::string> FilesOrStandardInput(const TOptions& Options)
-{
-    if (Options.Files.empty())
-        return {std::string(kStandardInputName)};
-    return Options.Files;
 }
 
 std::string HelpText()

@@ -499,6 +499,132 @@ class FilesTest(Fixture):
         self.assertEqual(proc.stderr, (PROGRAM + ": write error: No space left on device\n").encode())
 
 
+class TreeTest(Fixture):
+    """-r walks trees in byte order of names, --files-from reads lists of names; the
+    lines are coreutils' for the same files in that order."""
+
+    def make_tree(self):
+        """A tree with names in awkward byte order, a link to a directory, a link loop,
+        a dangling link, a FIFO and empty files. Returns the files -r reads, in order."""
+        layout = {"t/B": b"B", "t/a": b"a", "t/a b/x": b"x", "t/caf\u00e9": b"e", "t/.hidden": b"h",
+                  "t/Z/1": b"", "t/Z/10": b"10", "t/Z/2/deep": b"deep", "t/_": pattern(300000, 1)}
+        for name, data in layout.items():
+            path = os.path.join(os.fsencode(self.dir), os.fsencode(name))
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(data)
+        os.symlink("Z", self.path("t/link-to-dir"))
+        os.symlink("..", self.path("t/Z/up"))
+        os.symlink("a", self.path("t/link-to-file"))
+        os.symlink("nowhere", self.path("t/dangling"))
+        os.mkfifo(self.path("t/fifo"))
+
+    def python_walk(self, top, follow):
+        """The order -r promises, computed independently: entries sorted as bytes."""
+        files, messages, ancestors = [], [], []
+
+        def walk(path):
+            st = os.stat(path)
+            if (st.st_dev, st.st_ino) in ancestors:
+                messages.append(PROGRAM + ": " + path + ": Too many levels of symbolic links")
+                return
+            ancestors.append((st.st_dev, st.st_ino))
+            for entry in sorted(os.listdir(os.fsencode(path))):
+                child = os.path.join(path, os.fsdecode(entry)) if not path.endswith("/") else path + os.fsdecode(entry)
+                full = os.path.join(self.dir, child)
+                if os.path.islink(full) and not os.path.exists(full):
+                    files.append(child)
+                elif os.path.isdir(full):
+                    if follow or not os.path.islink(full):
+                        walk(child)
+                elif os.path.isfile(full):
+                    files.append(child)
+                else:
+                    messages.append(PROGRAM + ": " + child + ": not a regular file or directory; skipped")
+            ancestors.pop()
+
+        cwd = os.getcwd()
+        os.chdir(self.dir)
+        try:
+            walk(top)
+        finally:
+            os.chdir(cwd)
+        return files, messages
+
+    def test_tree_in_byte_order_as_coreutils_lists_the_files(self):
+        self.make_tree()
+        rows = self.need_coreutils()
+        row, tool = next(((r, t) for r, t in rows if r.name == "sha256"), rows[0])
+        for top, follow in (("t", False), ("t/", False), ("t", True)):
+            files, messages = self.python_walk(top, follow)
+            self.assertIn(top.rstrip("/") + "/Z/2/deep", files)
+            _, theirs, their_err = run([tool, "--"] + files, cwd=self.dir)
+            self.assertEqual(their_err.count(b"\n"), 1)  # the dangling link
+            for jobs in ("1", "2", "7"):
+                with self.subTest(top=top, follow=follow, jobs=jobs):
+                    args = ["-a", row.name, "-j", jobs, "-r"] + (["-L"] if follow else []) + [top]
+                    code, out, err = ours(args, cwd=self.dir)
+                    self.assertEqual(code, 1)
+                    self.assertEqual(out, theirs)
+                    got = err.decode(errors="replace").splitlines()
+                    self.assertEqual(sorted(got), sorted(messages + [PROGRAM + ": " + top.rstrip("/")
+                                                                     + "/dangling: No such file or directory"]))
+        # A tree holding only good files exits 0; a file operand beside it is read as is.
+        for extra in ("t/dangling", "t/fifo", "t/Z/up", "t/link-to-dir"):
+            os.remove(self.path(extra))
+        code, out, err = ours(["-a", row.name, "-r", "t", "t/a"], cwd=self.dir)
+        files, _ = self.python_walk("t", False)
+        self.assertEqual((code, out, err), run([tool, "--"] + files + ["t/a"], cwd=self.dir))
+
+    def test_unreadable_directory_is_reported_and_the_walk_goes_on(self):
+        setpriv = shutil.which("setpriv")
+        if os.geteuid() != 0 or setpriv is None:
+            self.skipTest("needs root and setpriv to drop to another user")
+        os.makedirs(self.path("t/locked"))
+        for name in ("t/a", "t/locked/s", "t/z"):
+            self.write(name, b"x")
+        os.chmod(self.path("t/locked"), 0o700)
+        drop = [setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"]
+        code, out, err = run(drop + [BINARY, "-r", "t"], cwd=self.dir)
+        self.assertEqual(code, 1)
+        self.assertEqual(err, (PROGRAM + ": t/locked: Permission denied\n").encode())
+        self.assertEqual([l.split(b"  ")[1] for l in out.splitlines()], [b"t/a", b"t/z"])
+
+    def test_files_from_a_list(self):
+        rows = self.need_coreutils()
+        row, tool = rows[0]
+        names = [self.write(n, pattern(i * 100, i)) for i, n in enumerate(["one", "two words", "three"])]
+        _, theirs, _ = run([tool, "--"] + names, cwd=self.dir)
+        self.write("list", "\n".join(names).encode() + b"\n")
+        self.write("list0", "\0".join(names).encode())
+        for args, stdin in ((["--files-from", "list"], None), (["--files-from=-"], "list"),
+                            (["-z", "--files-from", "list0"], None), (["-j", "3", "--files-from", "list"], None)):
+            with self.subTest(args=args):
+                data = None
+                if stdin:
+                    with open(self.path(stdin), "rb") as f:
+                        data = f.read()
+                code, out, err = ours(["-a", row.name] + args, cwd=self.dir, input_bytes=data)
+                expected = theirs if "-z" not in args else theirs.replace(b"\n", b"\0")
+                self.assertEqual((code, out, err), (0, expected, b""))
+        cases = [  # (list, stdin, output names, message)
+            (b"one\n\nthree\n", True, [b"one", b"three"], "-:2: invalid zero-length file name"),
+            (b"one\n-\n", True, [b"one"],
+             "-:2: when reading file names from standard input, no file name of '-' allowed"),
+            (b"missing\none\n", False, [b"one"], "missing: No such file or directory"),
+        ]
+        for listed, from_stdin, shown, message in cases:
+            with self.subTest(listed=listed):
+                self.write("bad-list", listed)
+                args = ["--files-from", "-"] if from_stdin else ["--files-from", "bad-list"]
+                code, out, err = ours(["-a", row.name] + args, cwd=self.dir, input_bytes=listed if from_stdin else b"")
+                self.assertEqual(code, 1)
+                self.assertEqual([l.split(b"  ")[1] for l in out.splitlines()], shown)
+                self.assertEqual(err.decode(), PROGRAM + ": " + message + "\n")
+        self.assertEqual(ours(["--files-from", "nothing-here"], cwd=self.dir),
+                         (1, b"", (PROGRAM + ": nothing-here: No such file or directory\n").encode()))
+
+
 class BigFileTest(Fixture):
     """A sparse file of 4 GiB + 3 bytes: counts and offsets past 32 bits."""
 
@@ -545,6 +671,11 @@ class UsageTest(Fixture):
             (["--tag", "-t"], "--tag does not support --text mode\n" + try_help),
             (["--list", "--self-test"], "--check, --list and --self-test cannot be combined\n" + try_help),
             (["--list", "f"], "extra operand 'f'\n" + try_help),
+            (["--files-from", "l", "f"],
+             "extra operand 'f': file operands cannot be combined with --files-from\n" + try_help),
+            (["-c", "-r"], "the --recursive option is meaningless when verifying checksums\n" + try_help),
+            (["-j", "0"], "invalid number of jobs: '0' (1 to 1024)\n" + try_help),
+            (["--jobs=x"], "invalid number of jobs: 'x' (1 to 1024)\n" + try_help),
         ]
         for args, message in cases:
             with self.subTest(args=args):

@@ -87,15 +87,21 @@ void AddAlgorithms(TOptions& Options, std::string_view List)
     }
 }
 
-// The combinations the coreutils tools refuse, refused with their words.
-void CheckCombination(const TOptions& Options, bool TextGiven)
+// The combinations the coreutils tools refuse, refused with their words and in their
+// order. Mode: as the last of -b, -t and --tag left it (--tag means binary, so "-t --tag"
+// is accepted and "--tag -t" is not).
+enum class TReadMode { Unset, Text, Binary };
+
+void CheckCombination(const TOptions& Options, TReadMode Mode)
 {
     const bool Checking = Options.Mode == TMode::Check;
+    if (Options.Tag && Mode == TReadMode::Text)
+        throw EUsage("--tag does not support --text mode", true);
     if (Checking) {
-        if (Options.Binary || TextGiven)
-            throw EUsage("the --binary and --text options are meaningless when verifying checksums", true);
         if (Options.Tag)
             throw EUsage("the --tag option is meaningless when verifying checksums", true);
+        if (Mode != TReadMode::Unset)
+            throw EUsage("the --binary and --text options are meaningless when verifying checksums", true);
         if (Options.Zero)
             throw EUsage("the --zero option is not supported when verifying checksums", true);
         if (Options.Upper)
@@ -104,8 +110,6 @@ void CheckCombination(const TOptions& Options, bool TextGiven)
             throw EUsage("the --recursive option is meaningless when verifying checksums", true);
         return;
     }
-    if (Options.Tag && TextGiven)
-        throw EUsage("--tag does not support --text mode", true);
     const std::pair<bool, const char*> CheckOnly[] = {
         {Options.IgnoreMissing, "--ignore-missing"},
         {Options.Status, "--status"},
@@ -133,7 +137,7 @@ TOptions ParseOptions(int Argc, char** Argv)
     const int Count = static_cast<int>(Args.size()) - 1;
 
     TOptions Options;
-    bool TextGiven = false;
+    TReadMode ReadMode = TReadMode::Unset;
     bool ListGiven = false;
     bool SelfTestGiven = false;
     ::optind = 0; // 0, not 1: makes glibc start afresh, also for a second parse
@@ -148,12 +152,12 @@ TOptions ParseOptions(int Argc, char** Argv)
         case 'r': Options.Recursive = true; break;
         case 'L': Options.Follow = true; break;
         case kOptFilesFrom: Options.FilesFrom = ::optarg; break;
-        case 'b': Options.Binary = true; TextGiven = false; break;
-        case 't': TextGiven = true; Options.Binary = false; break;
+        case 'b': ReadMode = TReadMode::Binary; break;
+        case 't': ReadMode = TReadMode::Text; break;
         case 'c': Options.Mode = TMode::Check; break;
         case 'w': Options.Warn = true; Options.Status = false; Options.Quiet = false; break;
         case 'z': Options.Zero = true; break;
-        case kOptTag: Options.Tag = true; break;
+        case kOptTag: Options.Tag = true; ReadMode = TReadMode::Binary; break;
         case kOptUpper: Options.Upper = true; break;
         case kOptIgnoreMissing: Options.IgnoreMissing = true; break;
         // As in coreutils, the last of --status, --warn and --quiet wins.
@@ -181,7 +185,8 @@ TOptions ParseOptions(int Argc, char** Argv)
         Options.Mode = ListGiven ? TMode::List : TMode::SelfTest;
         return Options;
     }
-    CheckCombination(Options, TextGiven);
+    CheckCombination(Options, ReadMode);
+    Options.Binary = ReadMode == TReadMode::Binary;
     if (Options.FilesFrom && !Options.Files.empty())
         throw EUsage("extra operand '" + Options.Files.front() + "': file operands cannot be combined with --files-from", true);
     return Options;
@@ -212,6 +217,15 @@ std::string HelpText()
         "                          default " + std::string(kDefaultAlgorithm) + "):\n" + Names + "\n"
         "  -b, --binary          mark lines with '*' (bytes are read the same either way)\n"
         "  -c, --check           read checksums from the FILEs and check them\n"
+        "  -j, --jobs=N          digest N files at once, or one file's algorithms on N\n"
+        "                          threads (default: one per processor); output is the\n"
+        "                          same for every N\n"
+        "  -r, --recursive       read directories and everything under them, entries in\n"
+        "                          byte order of names; FIFOs, sockets and devices found\n"
+        "                          there are skipped with a note\n"
+        "  -L, --follow          with -r, enter symbolic links to directories too\n"
+        "      --files-from=LIST read the names of the FILEs from LIST, one a line\n"
+        "                          (with -z, NUL-separated); - is standard input\n"
         "      --tag             create BSD-style lines: SHA256 (FILE) = HEX\n"
         "  -t, --text            mark lines with ' ' (default)\n"
         "  -z, --zero            end each output line with NUL, not newline,\n"
@@ -221,7 +235,8 @@ std::string HelpText()
         "      --no-progress     never show one (default: shown on a terminal for\n"
         "                          files that take longer than a second)\n"
         "      --list            list the algorithms with id, digest size and names\n"
-        "      --self-test       run every engine's self-test\n"
+        "      --self-test       run every engine's self-test and name the code path it\n"
+        "                          runs on this processor\n"
         "\n"
         "The following five options are useful only when verifying checksums:\n"
         "      --ignore-missing  don't fail or report status for missing files\n"
@@ -238,8 +253,12 @@ std::string HelpText()
         "case. A digest whose length several algorithms share is checked with each of\n"
         "them (those of -a, when given) in the one read; it holds when one matches.\n"
         "\n"
+        "Each engine picks its fastest code path for this processor (SHA extensions,\n"
+        "AVX-512); ORVANTA_CPU=portable in the environment makes every engine use its\n"
+        "portable code instead.\n"
+        "\n"
         "Exit status: 0 if all went well, 1 if a file could not be read or a checksum did\n"
-        "not match, 2 for a usage error.\n";
+        "not match, 2 for a usage error, 130 when interrupted.\n";
 }
 
 std::string VersionText()

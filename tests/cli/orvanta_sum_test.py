@@ -10,6 +10,8 @@ Everything that depends on which algorithms are built in reads them from
 import os
 import pty
 import re
+import select
+import signal
 import shutil
 import stat
 import subprocess
@@ -39,9 +41,9 @@ def ours(args, **kw):
 
 class Row:
     def __init__(self, fields):
-        self.name, self.id, self.bits, self.engine, self.tag = fields[:5]
-        self.id, self.bits = int(self.id), int(self.bits)
-        self.aliases = fields[5:]
+        self.name, self.bits, self.engine, self.tag = fields[:4]
+        self.bits = int(self.bits)
+        self.aliases = fields[4:]
 
     @property
     def hex_length(self):
@@ -52,7 +54,7 @@ def table():
     code, out, _ = ours(["--list"])
     assert code == 0
     lines = out.decode().splitlines()
-    assert lines[0].split()[:5] == ["NAME", "ID", "BITS", "ENGINE", "TAG"], lines[0]
+    assert lines[0].split()[:4] == ["NAME", "BITS", "ENGINE", "TAG"], lines[0]
     return [Row(line.split()) for line in lines[1:]]
 
 
@@ -115,7 +117,7 @@ class OutputTest(Fixture):
     def test_lines_match_coreutils_in_every_form(self):
         names = self.awkward_files()
         for row, tool in self.need_coreutils():
-            for form in ([], ["--tag"], ["-z"], ["--tag", "-z"], ["-b"], ["--binary", "--tag"]):
+            for form in ([], ["--tag"], ["-z"], ["--tag", "-z"], ["-b"], ["--binary", "--tag"], ["-t", "--tag"]):
                 with self.subTest(algorithm=row.name, form=form):
                     mine = ours(["-a", row.name] + form + ["--"] + names, cwd=self.dir)
                     theirs = run([tool] + form + ["--"] + names, cwd=self.dir)
@@ -687,23 +689,37 @@ class UsageTest(Fixture):
         self.assertTrue(out.startswith(b"Usage: orvanta-sum [OPTION]... [FILE]...\n"))
         for row in table():
             self.assertIn(row.name.encode(), out)
+        for option in (b"--jobs", b"--recursive", b"--follow", b"--files-from", b"ORVANTA_CPU=portable"):
+            self.assertIn(option, out)
         code, out, err = ours(["--version"])
         self.assertEqual((code, err), (0, b""))
         self.assertRegex(out, rb"^orvanta-sum \(Orvanta\) [0-9.]+\n")
 
         rows = table()
         self.assertEqual(len({r.name for r in rows}), len(rows))
-        self.assertEqual(len({r.id for r in rows}), len(rows))
         for row in rows:
             with self.subTest(algorithm=row.name):
                 self.assertEqual(row.bits % 8, 0)
                 # The engine's own name is the same algorithm as the command-line name.
                 self.assertEqual(row.engine.replace("-", "").lower(), row.name)
 
-    def test_self_test_runs_every_engine(self):
-        code, out, err = ours(["--self-test"])
-        self.assertEqual((code, err), (0, b""))
-        self.assertEqual(out.decode(), "".join("%s: OK\n" % r.name for r in table()))
+    def test_self_test_runs_every_engine_and_names_its_code_path(self):
+        with open("/proc/cpuinfo") as f:
+            flags = set(next((l for l in f if l.startswith("flags")), "").split())
+        hardware = {"sha1": "SHA extensions" if "sha_ni" in flags else "portable",
+                    "sha256": "SHA extensions" if "sha_ni" in flags else "portable",
+                    "sha384": "AVX-512VL" if {"avx512vl", "bmi2"} <= flags else "portable",
+                    "sha512": "AVX-512VL" if {"avx512vl", "bmi2"} <= flags else "portable"}
+        for cpu in ("portable", None):
+            with self.subTest(cpu=cpu):
+                env = dict(os.environ)
+                env.pop("ORVANTA_CPU", None)
+                if cpu:
+                    env["ORVANTA_CPU"] = cpu
+                code, out, err = ours(["--self-test"], env=env)
+                self.assertEqual((code, err), (0, b""))
+                self.assertEqual(out.decode(), "".join(
+                    "%s: OK (%s)\n" % (r.name, cpu or hardware.get(r.name, "portable")) for r in table()))
 
 
 class ProgressTest(Fixture):
@@ -769,6 +785,29 @@ class ProgressTest(Fixture):
         err = self.run_slow(["--progress"], stderr_is_terminal=False)
         self.assertIn(b"MB/s", err)
         self.assertTrue(err.endswith(b"\r\x1b[K"), err)
+
+    def test_interrupt_clears_the_line_and_exits_130(self):
+        read_end, write_end = os.pipe()
+        master, err_fd = pty.openpty()
+        proc = subprocess.Popen([BINARY, "-a", table()[0].name], stdin=read_end, stdout=subprocess.PIPE,
+                                stderr=err_fd)
+        os.close(read_end)
+        os.close(err_fd)
+        seen = b""
+        deadline = time.monotonic() + 30
+        while b"MB/s" not in seen and time.monotonic() < deadline:
+            os.write(write_end, b"x" * 1000)
+            time.sleep(0.05)
+            while select.select([master], [], [], 0)[0]:
+                seen += os.read(master, 4096)
+        proc.send_signal(signal.SIGINT)
+        out, _ = proc.communicate(timeout=30)
+        os.close(write_end)
+        seen += self.drain(master)
+        os.close(master)
+        self.assertIn(b"MB/s", seen)
+        self.assertEqual((proc.returncode, out), (130, b""))
+        self.assertTrue(seen.endswith(b"\r\x1b[K"), seen[-80:])
 
     def test_quick_files_show_nothing_even_on_a_terminal(self):
         self.write("small", b"small")

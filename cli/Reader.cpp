@@ -6,8 +6,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 
 namespace orvanta::cli {
@@ -34,37 +32,48 @@ ssize_t ReadOnce(int Fd, std::uint8_t* Buffer, std::size_t Size)
 
 } // namespace
 
-TFileReader::TFileReader(TProgressLine& Progress, std::size_t PieceSize)
-    : FProgress(Progress), FBuffers(PieceSizeFor(PieceSize), kPieces)
+TReadResult OpenInput(const std::string& Name, TInput& Input)
 {
+    Input.IsStdin = IsStandardInput(Name);
+    Input.Fd = Input.IsStdin ? STDIN_FILENO : ::open(Name.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (Input.Fd < 0)
+        return {TReadStatus::OpenFailed, errno, 0};
+    struct stat Info {};
+    if (::fstat(Input.Fd, &Info) == 0) {
+        if (S_ISDIR(Info.st_mode)) {
+            TReadResult Result{TReadStatus::ReadFailed, EISDIR, 0};
+            CloseInput(Input, Result);
+            return Result;
+        }
+        Input.Regular = S_ISREG(Info.st_mode);
+        if (Input.Regular)
+            Input.Size = Info.st_size;
+    }
+    return {};
 }
 
-TReadResult TFileReader::Feed(const std::string& Name, std::span<THashEngine* const> Engines)
+void CloseInput(TInput& Input, TReadResult& /*Result*/)
 {
-    const bool IsStdin = IsStandardInput(Name);
-    const int Fd = IsStdin ? STDIN_FILENO : ::open(Name.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    if (Fd < 0)
-        return {TReadStatus::OpenFailed, errno, 0};
+    if (!Input.IsStdin && Input.Fd >= 0)
+        ::close(Input.Fd);
+    Input.Fd = -1;
+}
 
-    struct stat Info {};
-    std::int64_t Size = -1;
-    if (::fstat(Fd, &Info) == 0) {
-        if (S_ISDIR(Info.st_mode)) {
-            if (!IsStdin)
-                ::close(Fd);
-            return {TReadStatus::ReadFailed, EISDIR, 0};
-        }
-        if (S_ISREG(Info.st_mode)) {
-            Size = Info.st_size;
-            ::posix_fadvise(Fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-        }
-    }
+TFileReader::TFileReader(std::size_t PieceSize) : FBuffers(PieceSizeFor(PieceSize), kPieces) {}
 
-    FProgress.Begin(Name, Size);
-    TReadResult Result = FeedFrom(Fd, Engines);
-    FProgress.Clear();
-    if (!IsStdin)
-        ::close(Fd);
+TReadResult TFileReader::Feed(
+    const std::string& Name, std::span<THashEngine* const> Engines, THelpBoard* Board, TProgressLine* Progress)
+{
+    TInput Input;
+    TReadResult Result = OpenInput(Name, Input);
+    if (Result.Status != TReadStatus::Ok)
+        return Result;
+    if (Progress != nullptr)
+        Progress->Begin(Name, Input.Size);
+    Result = FeedFrom(Input, Engines, Board, Progress);
+    if (Progress != nullptr)
+        Progress->Clear();
+    CloseInput(Input, Result);
     if (Result.Status != TReadStatus::Ok) {
         for (THashEngine* Engine : Engines)
             Engine->Wipe();
@@ -74,87 +83,47 @@ TReadResult TFileReader::Feed(const std::string& Name, std::span<THashEngine* co
 
 // The piece's bytes stay until the next read overwrites them; the buffers wipe
 // themselves when the reader lets them go, which costs nothing per piece.
-void TFileReader::Hash(
-    std::span<THashEngine* const> Engines, const std::uint8_t* Data, std::size_t Count, TReadResult& Result)
-{
-    for (THashEngine* Engine : Engines)
-        Engine->Update(Data, static_cast<std::uint32_t>(Count)); // at most one piece
-    Result.Bytes += Count;
-    FProgress.Advance(Result.Bytes);
-}
-
-TReadResult TFileReader::FeedFrom(int Fd, std::span<THashEngine* const> Engines)
+TReadResult TFileReader::FeedFrom(
+    const TInput& Input, std::span<THashEngine* const> Engines, THelpBoard* Board, TProgressLine* Progress)
 {
     for (THashEngine* Engine : Engines)
         Engine->Init();
 
-    // Most files fit in one piece: those are read here, with no thread to start. A
-    // read of 0 bytes is the end, and only that tells a file is whole.
-    TReadResult Result;
     std::uint8_t* const First = FBuffers.Piece(0);
-    const ssize_t Got = ReadOnce(Fd, First, FBuffers.PieceSize());
+    const ssize_t Got = ReadOnce(Input.Fd, First, FBuffers.PieceSize());
     if (Got < 0)
         return {TReadStatus::ReadFailed, errno, 0};
-    if (Got == 0)
-        return Result;
-    Hash(Engines, First, static_cast<std::size_t>(Got), Result);
-    FeedAhead(Fd, Engines, Result);
-    return Result;
-}
+    const auto Count = static_cast<std::size_t>(Got);
+    // A regular file that gave all fstat promised, in less than a piece, is whole: most
+    // files end here after open, fstat, one read and close, with no thread woken. Any
+    // other file is read on until a read of 0 bytes, the only sure sign of its end.
+    if (Count == 0 || (Input.Regular && Got == Input.Size && Count < FBuffers.PieceSize())) {
+        for (THashEngine* Engine : Engines)
+            Engine->Update(First, static_cast<std::uint32_t>(Count)); // at most one piece
+        return {TReadStatus::Ok, 0, Count};
+    }
+    if (Input.Regular)
+        ::posix_fadvise(Input.Fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
-void TFileReader::FeedInline(int Fd, std::span<THashEngine* const> Engines, TReadResult& Result)
-{
-    std::uint8_t* const Data = FBuffers.Piece(0);
-    for (;;) {
-        const ssize_t Got = ReadOnce(Fd, Data, FBuffers.PieceSize());
-        if (Got <= 0) {
-            if (Got < 0) {
-                Result.Status = TReadStatus::ReadFailed;
-                Result.Error = errno;
+    TPieceJob Job(FBuffers, Input.Fd, Engines, Count);
+    {
+        // Withdrawn however this ends: helpers may be inside until then.
+        struct TPosted {
+            THelpBoard* Board;
+            TPieceJob& Job;
+            ~TPosted()
+            {
+                if (Board != nullptr)
+                    Board->Withdraw(Job);
             }
-            return;
-        }
-        Hash(Engines, Data, static_cast<std::size_t>(Got), Result);
+        } Posted{Board, Job};
+        if (Board != nullptr)
+            Board->Post(Job);
+        Job.Participate(Progress);
     }
-}
-
-void TFileReader::FeedAhead(int Fd, std::span<THashEngine* const> Engines, TReadResult& Result)
-{
-    TPieceQueue Queue(FBuffers);
-    const auto ReadAhead = [&] {
-        while (std::uint8_t* Data = Queue.TakeFree()) {
-            const ssize_t Count = ReadOnce(Fd, Data, FBuffers.PieceSize());
-            Queue.PutFilled({Data, Count, Count < 0 ? errno : 0});
-            if (Count <= 0)
-                return; // the end or an error: nothing more to read
-        }
-    };
-    std::jthread Reader;
-    try {
-        Reader = std::jthread(ReadAhead);
-    } catch (const std::system_error&) {
-        // No thread to be had: read and hash in turn, which is only slower.
-        FeedInline(Fd, Engines, Result);
-        return;
-    }
-
-    try {
-        for (;;) {
-            const TPiece Piece = Queue.TakeFilled();
-            if (Piece.Count < 0) {
-                Result.Status = TReadStatus::ReadFailed;
-                Result.Error = Piece.Error;
-                return;
-            }
-            if (Piece.Count == 0)
-                return;
-            Hash(Engines, Piece.Data, static_cast<std::size_t>(Piece.Count), Result);
-            Queue.PutFree(Piece.Data);
-        }
-    } catch (...) {
-        Queue.Stop();
-        throw;
-    }
+    if (Job.Error() != 0)
+        return {TReadStatus::ReadFailed, Job.Error(), Job.Bytes()};
+    return {TReadStatus::Ok, 0, Job.Bytes()};
 }
 
 } // namespace orvanta::cli

@@ -1,9 +1,9 @@
 #pragma once
 
-// Reads one file (or standard input) from its first byte to its end in large pieces
-// and hands every piece to each engine in turn: several algorithms cost one read.
-// Past the first piece a second thread reads ahead while this one hashes, so the
-// kernel's copying runs on the other core.
+// Reads one file (or standard input) from its first byte to its end in large pieces and
+// hands every piece to each engine: several algorithms cost one read. A file that fits
+// in one piece is read and hashed right here, with no other thread involved; a larger
+// one becomes a TPieceJob that idle threads of the run may join.
 
 #include "Pieces.h"
 #include "Progress.h"
@@ -12,7 +12,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 
@@ -30,28 +29,42 @@ struct TReadResult {
     std::uint64_t Bytes = 0;
 };
 
+// A file opened for reading. Opening and closing are the one place a file's identity is
+// settled, so a check that it did not change while read belongs in these two calls.
+struct TInput {
+    int Fd = -1;
+    bool IsStdin = false;
+    bool Regular = false;
+    std::int64_t Size = -1; // for regular files
+};
+
+// Ok with Input filled, or OpenFailed / ReadFailed (a directory) with errno.
+TReadResult OpenInput(const std::string& Name, TInput& Input);
+// Closes what OpenInput opened (never standard input); Result turns into a failure when
+// the file cannot be vouched for.
+void CloseInput(TInput& Input, TReadResult& Result);
+
 class TFileReader {
 public:
     // 256 KiB: large enough that the system calls cost little beside the hashing,
     // small enough to stay in the second-level cache while every engine reads it.
     static constexpr std::size_t kDefaultPiece = std::size_t{256} << 10;
-    // Pieces in flight between the reading thread and the hashing one.
-    static constexpr std::size_t kPieces = 4;
+    // Pieces in flight per file: room for fast engines to run ahead of slow ones.
+    static constexpr std::size_t kPieces = 8;
 
-    explicit TFileReader(TProgressLine& Progress, std::size_t PieceSize = kDefaultPiece);
+    explicit TFileReader(std::size_t PieceSize = kDefaultPiece);
 
     // Starts every engine and feeds it all of Name; standard input is read but never
-    // closed. On Ok the caller finishes the engines; otherwise they are wiped.
-    TReadResult Feed(const std::string& Name, std::span<THashEngine* const> Engines);
+    // closed. On Ok the caller finishes the engines; otherwise they are wiped. Board:
+    // where a large file asks for help (nullptr: this thread alone). Progress: the line
+    // to update, when this is the thread that owns it.
+    TReadResult Feed(const std::string& Name, std::span<THashEngine* const> Engines, THelpBoard* Board,
+        TProgressLine* Progress);
 
 private:
-    TReadResult FeedFrom(int Fd, std::span<THashEngine* const> Engines);
-    void FeedAhead(int Fd, std::span<THashEngine* const> Engines, TReadResult& Result);
-    void FeedInline(int Fd, std::span<THashEngine* const> Engines, TReadResult& Result);
-    void Hash(
-        std::span<THashEngine* const> Engines, const std::uint8_t* Data, std::size_t Count, TReadResult& Result);
+    TReadResult FeedFrom(
+        const TInput& Input, std::span<THashEngine* const> Engines, THelpBoard* Board, TProgressLine* Progress);
 
-    TProgressLine& FProgress;
     TPieceBuffers FBuffers;
 };
 

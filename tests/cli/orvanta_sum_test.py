@@ -501,6 +501,56 @@ class FilesTest(Fixture):
         self.assertEqual(proc.stderr, (PROGRAM + ": write error: No space left on device\n").encode())
 
 
+class ParallelTest(Fixture):
+    """Any number of jobs prints what one job prints, byte for byte, errors in place."""
+
+    def test_output_and_messages_are_those_of_one_job(self):
+        sizes = [0, 5, 262144, 3 * 262144 + 17, 9 * 262144 + 5, 0, 70000]
+        names = [self.write("f%d" % i, pattern(size, i)) for i, size in enumerate(sizes)]
+        os.mkdir(self.path("a directory"))
+        names[2:2] = ["missing", "a directory", "-"]
+        names.insert(8, "-")
+        command = []
+        setpriv = shutil.which("setpriv")
+        if os.geteuid() == 0 and setpriv:
+            self.write("secret", b"secret")
+            os.chmod(self.path("secret"), 0o600)
+            names.insert(5, "secret")
+            command = [setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"]
+        piped = pattern(400000, 8)
+        rows = [r.name for r in table()]
+        for algorithms in ([rows[0]], rows, list(reversed(rows))[:3]):
+            _, one_job_out, one_job_err = run(command + [BINARY, "-j", "1", "-a", ",".join(algorithms), "--"] + names,
+                                              cwd=self.dir, input_bytes=piped)
+            self.assertIn(b"missing: No such file", one_job_err)
+            for jobs in ("2", "3", "16"):
+                with self.subTest(algorithms=algorithms, jobs=jobs):
+                    self.assertEqual(run(command + [BINARY, "-j", jobs, "-a", ",".join(algorithms), "--"] + names,
+                                         cwd=self.dir, input_bytes=piped), (1, one_job_out, one_job_err))
+        for row, tool in self.need_coreutils():
+            with self.subTest(tool=tool):
+                theirs = run(command + [tool, "--"] + names, cwd=self.dir, input_bytes=piped)
+                mine = run(command + [BINARY, "-j", "4", "-a", row.name, "--"] + names, cwd=self.dir,
+                           input_bytes=piped)
+                self.assertEqual(mine[:2], theirs[:2])
+                self.assertEqual(*same_messages(mine[2], tool, theirs[2]))
+
+    def test_check_lists_with_every_verdict(self):
+        rows = table()
+        names = [self.write("g%d" % i, pattern(size, i)) for i, size in enumerate([0, 1, 300000, 2000000])]
+        _, listed, _ = ours(["-a", ",".join(r.name for r in rows), "--"] + names + names[:1], cwd=self.dir)
+        self.write("g2", b"changed")
+        os.remove(self.path("g0"))
+        self.write("list.sum", listed + b"junk line\n" + listed.replace(b"  g1", b"  missing"))
+        for options in ([], ["-w"], ["--quiet"], ["--ignore-missing"], ["--strict", "--status"]):
+            expected = ours(["-j", "1", "-c"] + options + ["list.sum", "list.sum"], cwd=self.dir)
+            self.assertEqual(expected[0], 1)
+            for jobs in ("2", "6"):
+                with self.subTest(options=options, jobs=jobs):
+                    self.assertEqual(ours(["-j", jobs, "-c"] + options + ["list.sum", "list.sum"], cwd=self.dir),
+                                     expected)
+
+
 class TreeTest(Fixture):
     """-r walks trees in byte order of names, --files-from reads lists of names; the
     lines are coreutils' for the same files in that order."""

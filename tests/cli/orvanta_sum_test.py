@@ -535,6 +535,41 @@ class ParallelTest(Fixture):
                 self.assertEqual(mine[:2], theirs[:2])
                 self.assertEqual(*same_messages(mine[2], tool, theirs[2]))
 
+    def test_small_files_cost_open_fstat_read_close_and_no_thread_each(self):
+        strace = shutil.which("strace")
+        if strace is None:
+            self.skipTest("no strace")
+        names = [self.write("small%d" % i, pattern(1024, i)) for i in range(40)]
+        prefix = self.path("trace")
+        code, _, _ = run([strace, "-ff", "-qq", "-o", prefix, BINARY, "-j", "2", "--"] + names, cwd=self.dir)
+        self.assertEqual(code, 0)
+        calls = {}
+        threads_made = 0
+        syscall = re.compile(r"^(\w+)\((.*)\) += (-?\d+)")
+        for trace in [f for f in os.listdir(self.dir) if f.startswith("trace.")]:
+            open_fds = {}
+            with open(self.path(trace)) as f:
+                for line in f:
+                    match = syscall.match(line)
+                    if not match:
+                        continue
+                    name, args, result = match.group(1), match.group(2), int(match.group(3))
+                    threads_made += name in ("clone", "clone3")
+                    opened = re.match(r'AT_FDCWD, "(small\d+)"', args)
+                    if name == "openat" and opened:
+                        open_fds[result] = opened.group(1)
+                        calls[opened.group(1)] = ["openat"]
+                        continue
+                    fd = re.match(r"(\d+)\b", args)
+                    if fd and int(fd.group(1)) in open_fds:
+                        calls[open_fds[int(fd.group(1))]].append(name)
+                        if name == "close":
+                            del open_fds[int(fd.group(1))]
+        self.assertEqual(sorted(calls), sorted(names))
+        for name in names:
+            self.assertEqual(calls[name], ["openat", "newfstatat", "read", "close"], name)
+        self.assertLessEqual(threads_made, 1)  # the pool, made once
+
     def test_check_lists_with_every_verdict(self):
         rows = table()
         names = [self.write("g%d" % i, pattern(size, i)) for i, size in enumerate([0, 1, 300000, 2000000])]

@@ -20,10 +20,11 @@ unsigned ProcessorsAvailable()
     return Online > 0 ? static_cast<unsigned>(Online) : 1;
 }
 
-// Four items per thread: enough that a thread finding the head busy has others to take,
-// few enough that results wait in memory only briefly.
+// Sixteen items per thread: enough that a thread finding the head busy has others to
+// take and that threads seldom sleep between tiny files; an item holds a name, its
+// engines and its digests, never file bytes, so the window costs little memory.
 TOrderedRun::TOrderedRun(unsigned Jobs, TProgressLine& Progress)
-    : FJobs(Jobs != 0 ? Jobs : ProcessorsAvailable()), FProgress(Progress), FItems(4 * std::size_t{FJobs} + 4)
+    : FJobs(Jobs != 0 ? Jobs : ProcessorsAvailable()), FProgress(Progress), FItems(16 * std::size_t{FJobs} + 16)
 {
 }
 
@@ -64,7 +65,10 @@ void TOrderedRun::Append(bool Read, std::string Path, std::vector<const TCliAlgo
     // A second file to read is the first moment another thread could help.
     if (Read && ++FReadItems == 2)
         StartThreads();
-    Wake();
+    // A sleeping thread is woken only when there is an item for it beside the one this
+    // thread will take: handing a tiny file over costs more than reading it here.
+    if (Index + 1 - FClaimed.load(std::memory_order_acquire) >= 2)
+        Wake();
     if (Alone)
         Drain();
 }

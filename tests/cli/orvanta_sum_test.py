@@ -562,12 +562,13 @@ class ParallelTest(Fixture):
                         continue
                     fd = re.match(r"(\d+)\b", args)
                     if fd and int(fd.group(1)) in open_fds:
-                        calls[open_fds[int(fd.group(1))]].append(name)
+                        # fstat is newfstatat in glibc's own calls, fstat under some sanitizers.
+                        calls[open_fds[int(fd.group(1))]].append("fstat" if name == "newfstatat" else name)
                         if name == "close":
                             del open_fds[int(fd.group(1))]
         self.assertEqual(sorted(calls), sorted(names))
         for name in names:
-            self.assertEqual(calls[name], ["openat", "newfstatat", "read", "close"], name)
+            self.assertEqual(calls[name], ["openat", "fstat", "read", "close"], name)
         self.assertLessEqual(threads_made, 1)  # the pool, made once
 
     def test_check_lists_with_every_verdict(self):

@@ -540,36 +540,44 @@ class ParallelTest(Fixture):
         if strace is None:
             self.skipTest("no strace")
         names = [self.write("small%d" % i, pattern(1024, i)) for i in range(40)]
-        prefix = self.path("trace")
-        code, _, _ = run([strace, "-ff", "-qq", "-o", prefix, BINARY, "-j", "2", "--"] + names, cwd=self.dir)
-        self.assertEqual(code, 0)
-        calls = {}
-        threads_made = 0
         syscall = re.compile(r"^(\w+)\((.*)\) += (-?\d+)")
-        for trace in [f for f in os.listdir(self.dir) if f.startswith("trace.")]:
-            open_fds = {}
-            with open(self.path(trace)) as f:
-                for line in f:
-                    match = syscall.match(line)
-                    if not match:
-                        continue
-                    name, args, result = match.group(1), match.group(2), int(match.group(3))
-                    threads_made += name in ("clone", "clone3")
-                    opened = re.match(r'AT_FDCWD, "(small\d+)"', args)
-                    if name == "openat" and opened:
-                        open_fds[result] = opened.group(1)
-                        calls[opened.group(1)] = ["openat"]
-                        continue
-                    fd = re.match(r"(\d+)\b", args)
-                    if fd and int(fd.group(1)) in open_fds:
-                        # fstat is newfstatat in glibc's own calls, fstat under some sanitizers.
-                        calls[open_fds[int(fd.group(1))]].append("fstat" if name == "newfstatat" else name)
-                        if name == "close":
-                            del open_fds[int(fd.group(1))]
+
+        def trace(files, label):
+            """The calls made on each file's descriptor, and the threads made in all."""
+            prefix = self.path(label)
+            code, _, _ = run([strace, "-ff", "-qq", "-o", prefix, BINARY, "-j", "2", "--"] + files, cwd=self.dir)
+            self.assertEqual(code, 0)
+            calls, threads_made = {}, 0
+            for log in [f for f in os.listdir(self.dir) if f.startswith(label + ".")]:
+                open_fds = {}
+                with open(self.path(log)) as f:
+                    for line in f:
+                        match = syscall.match(line)
+                        if not match:
+                            continue
+                        name, args, result = match.group(1), match.group(2), int(match.group(3))
+                        threads_made += name in ("clone", "clone3")
+                        opened = re.match(r'AT_FDCWD, "(small\d+)"', args)
+                        if name == "openat" and opened:
+                            open_fds[result] = opened.group(1)
+                            calls[opened.group(1)] = ["openat"]
+                            continue
+                        fd = re.match(r"(\d+)\b", args)
+                        if fd and int(fd.group(1)) in open_fds:
+                            # fstat is newfstatat in glibc's own calls, fstat under some sanitizers.
+                            calls[open_fds[int(fd.group(1))]].append("fstat" if name == "newfstatat" else name)
+                            if name == "close":
+                                del open_fds[int(fd.group(1))]
+            return calls, threads_made
+
+        calls, threads_for_all = trace(names, "all")
         self.assertEqual(sorted(calls), sorted(names))
         for name in names:
             self.assertEqual(calls[name], ["openat", "fstat", "read", "close"], name)
-        self.assertLessEqual(threads_made, 1)  # the pool, made once
+        # The pool is made once: four times the files make no more threads (a sanitizer's
+        # runtime may make threads of its own, so the count is compared, not fixed).
+        _, threads_for_few = trace(names[:10], "few")
+        self.assertEqual(threads_for_all, threads_for_few)
 
     def test_check_lists_with_every_verdict(self):
         rows = table()

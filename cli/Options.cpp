@@ -234,7 +234,7 @@ std::string HelpText()
         "      --progress        always show a progress line on standard error\n"
         "      --no-progress     never show one (default: shown on a terminal for\n"
         "                          files that take longer than a second)\n"
-        "      --list            list the algorithms with id, digest size and names\n"
+        "      --list            list the algorithms with digest size and names\n"
         "      --self-test       run every engine's self-test and name the code path it\n"
         "                          runs on this processor\n"
         "\n"

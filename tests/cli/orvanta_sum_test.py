@@ -545,7 +545,10 @@ class ParallelTest(Fixture):
         def trace(files, label):
             """The calls made on each file's descriptor, and the threads made in all."""
             prefix = self.path(label)
-            code, _, _ = run([strace, "-ff", "-qq", "-o", prefix, BINARY, "-j", "2", "--"] + files, cwd=self.dir)
+            # LeakSanitizer cannot run under a tracer; every other test runs it.
+            env = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+            code, _, _ = run([strace, "-ff", "-qq", "-o", prefix, BINARY, "-j", "2", "--"] + files, cwd=self.dir,
+                             env=env)
             self.assertEqual(code, 0)
             calls, threads_made = {}, 0
             for log in [f for f in os.listdir(self.dir) if f.startswith(label + ".")]:

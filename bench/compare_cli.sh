@@ -6,8 +6,13 @@
 # is reported with the ratio other/orvanta-sum (above 1: orvanta-sum is faster).
 # Each tool's digest of a small sample must equal ours, or the tool is left out.
 #
+# Then (or alone, with --only scale) the cases of scale: one big file with three and with
+# every algorithm, 16 files of 64 MiB, 3000 files of 1 KiB and a tree of 20,000 small
+# files, each against rhash, coreutils and hashdeep where they do the same job, with the
+# speed-up of orvanta-sum from -j 1 to -j 2.
+#
 # Usage: bench/compare_cli.sh [--binary PATH] [--size MiB] [--rounds N] [--file PATH]
-#                             [--algorithms md5,sha256,...]
+#                             [--algorithms md5,sha256,...] [--only algorithms|scale]
 # Not run by ./test: it takes minutes and measures, it does not check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,6 +22,7 @@ size_mib=1024
 rounds=5
 file=
 only=
+part=
 
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -25,18 +31,20 @@ while [ $# -gt 0 ]; do
     --rounds) rounds=$2; shift 2 ;;
     --file) file=$2; shift 2 ;;
     --algorithms) only=$2; shift 2 ;;
-    -h | --help) sed -n '2,12p' "$0"; exit 0 ;;
+    --only) part=$2; shift 2 ;;
+    -h | --help) sed -n '2,17p' "$0"; exit 0 ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
     esac
 done
 
 source scripts/deps.sh
-orvanta_require_packages coreutils openssl rhash
+orvanta_require_packages coreutils openssl rhash hashdeep
 
 if [ ! -x "$binary" ]; then
     echo "no $binary: build first (cmake --build build/release)" >&2
     exit 1
 fi
+binary=$(realpath "$binary") # the cases run in their data's folder
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-compare-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -77,6 +85,95 @@ if [ -n "$only" ]; then
     algorithms=$(tr ',' '\n' <<<"$only")
 fi
 
+# One case of scale: "label|command" lines on stdin, the first being orvanta-sum (default
+# jobs), then orvanta-sum -j 1 and -j 2; each runs once per round, interleaved.
+# Prints every median with the ratio other/orvanta-sum, then the speed-up -j 1 / -j 2.
+run_case() {
+    local title=$1
+    local -a labels=() commands=()
+    while IFS='|' read -r label command; do
+        labels+=("$label")
+        commands+=("$command")
+    done
+    declare -A times=()
+    for ((round = 0; round < rounds; ++round)); do
+        for i in "${!commands[@]}"; do
+            start=$(now_ns)
+            bash -c "${commands[$i]}" >/dev/null || { echo "failed: ${commands[$i]}" >&2; exit 1; }
+            times[$i]+="$(($(now_ns) - start)) "
+        done
+    done
+    local -a medians=()
+    for i in "${!commands[@]}"; do
+        medians[$i]=$(tr ' ' '\n' <<<"${times[$i]}" | grep . | median)
+    done
+    printf '\n%s\n' "$title"
+    for i in "${!commands[@]}"; do
+        awk -v t="${labels[$i]}" -v ns="${medians[$i]}" -v ours="${medians[0]}" 'BEGIN {
+            printf "  %-28s %8.3f s %8.2f\n", t, ns / 1e9, ns / ours }'
+    done
+    awk -v one="${medians[1]}" -v two="${medians[2]}" 'BEGIN {
+        printf "  speed-up from -j 1 to -j 2: %.2f\n", one / two }'
+}
+
+scale_cases() {
+    local all eight data
+    all=$(tr '\n' ',' <<<"$algorithms" | sed 's/,$//')
+    eight="--md4 --md5 --sha1 --sha256 --sha384 --sha512 --ripemd160 --tiger"
+    data=$work/scale
+    mkdir -p "$data/many" "$data/small" "$data/tree"
+    echo "writing 16 x 64 MiB, 3000 x 1 KiB and a tree of 20,000 small files..."
+    for i in $(seq -w 1 16); do head -c $((64 << 20)) /dev/urandom >"$data/many/f$i"; done
+    head -c $((3000 << 10)) /dev/urandom | split -a 4 -b 1024 - "$data/small/f"
+    for d in $(seq -w 1 200); do
+        mkdir -p "$data/tree/d$d"
+        head -c $((100 * 600)) /dev/urandom | split -a 3 -b 600 - "$data/tree/d$d/f"
+    done
+    cat "$data"/many/* "$file" >/dev/null
+    local cd="cd '$data' &&"
+
+    run_case "one cached file, md5,sha1,sha256 ($bytes bytes)" <<EOF2
+orvanta-sum|$binary --no-progress -a md5,sha1,sha256 '$file'
+orvanta-sum -j 1|$binary --no-progress -j 1 -a md5,sha1,sha256 '$file'
+orvanta-sum -j 2|$binary --no-progress -j 2 -a md5,sha1,sha256 '$file'
+rhash --md5 --sha1 --sha256|rhash --md5 --sha1 --sha256 '$file'
+EOF2
+    run_case "one cached file, every algorithm (rhash: its eight)" <<EOF2
+orvanta-sum|$binary --no-progress -a $all '$file'
+orvanta-sum -j 1|$binary --no-progress -j 1 -a $all '$file'
+orvanta-sum -j 2|$binary --no-progress -j 2 -a $all '$file'
+rhash (eight)|rhash $eight '$file'
+EOF2
+    run_case "16 cached files x 64 MiB, sha256" <<EOF2
+orvanta-sum|$cd $binary --no-progress many/*
+orvanta-sum -j 1|$cd $binary --no-progress -j 1 many/*
+orvanta-sum -j 2|$cd $binary --no-progress -j 2 many/*
+rhash --sha256|$cd rhash --sha256 many/*
+sha256sum|$cd sha256sum many/*
+EOF2
+    run_case "3000 files x 1 KiB, sha256" <<EOF2
+orvanta-sum|$cd $binary --no-progress small/*
+orvanta-sum -j 1|$cd $binary --no-progress -j 1 small/*
+orvanta-sum -j 2|$cd $binary --no-progress -j 2 small/*
+sha256sum|$cd sha256sum small/*
+rhash --sha256|$cd rhash --sha256 small/*
+EOF2
+    run_case "a tree of 20,000 files x 600 bytes, -r, sha256" <<EOF2
+orvanta-sum -r|$cd $binary --no-progress -r tree
+orvanta-sum -r -j 1|$cd $binary --no-progress -j 1 -r tree
+orvanta-sum -r -j 2|$cd $binary --no-progress -j 2 -r tree
+rhash -r --sha256|$cd rhash -r --sha256 tree
+hashdeep -r -c sha256|$cd hashdeep -r -c sha256 tree
+EOF2
+}
+
+printf 'load before: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
+if [ "$part" = scale ]; then
+    scale_cases
+    printf '\nload after: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
+    exit 0
+fi
+
 printf '\n%s, %d bytes, %d rounds, medians\n' "$(basename "$file")" "$bytes" "$rounds"
 printf '%-10s %-12s %10s %10s %8s\n' algorithm tool seconds MB/s ratio
 for name in $algorithms; do
@@ -110,3 +207,8 @@ for name in $algorithms; do
     done
     unset times
 done
+
+if [ "$part" != algorithms ]; then
+    scale_cases
+fi
+printf '\nload after: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"

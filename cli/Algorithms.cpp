@@ -2,18 +2,9 @@
 
 #include "engine/Registry.h"
 
-#include <algorithm>
 #include <array>
 
 namespace orvanta::cli {
-
-namespace {
-
-// The algorithms whose digest length, read without -a, means them even where another
-// algorithm shares it.
-constexpr std::string_view kLengthClaimants[] = {"sha1", "sha256", "sha384", "sha512", "tiger"};
-
-} // namespace
 
 std::span<const TCliAlgorithm> Algorithms()
 {
@@ -22,9 +13,7 @@ std::span<const TCliAlgorithm> Algorithms()
         std::array<TCliAlgorithm, kEngines.size()> Rows{};
         for (std::size_t I = 0; I < Rows.size(); ++I) {
             const TEngineEntry& Entry = kEngines[I];
-            const bool Claims = std::find(std::begin(kLengthClaimants), std::end(kLengthClaimants), Entry.Name)
-                != std::end(kLengthClaimants);
-            Rows[I] = {Entry.Name, Entry.Tag, &Entry.Class(), Claims, Entry.Aliases};
+            Rows[I] = {Entry.Name, Entry.Tag, &Entry.Class(), Entry.Aliases};
         }
         return Rows;
     }();
@@ -37,15 +26,6 @@ const TCliAlgorithm* FindAlgorithm(std::string_view Name)
     if (Entry == nullptr)
         return nullptr;
     return &Algorithms()[static_cast<std::size_t>(Entry - kEngines.data())];
-}
-
-const TCliAlgorithm* FindByTag(std::string_view Tag)
-{
-    for (const TCliAlgorithm& Row : Algorithms()) {
-        if (Row.Tag == Tag)
-            return &Row;
-    }
-    return nullptr;
 }
 
 std::string AlgorithmNameList()

@@ -17,9 +17,6 @@ struct TCliAlgorithm {
     std::string_view Name; // what -a takes and --list shows first: "sha256"
     std::string_view Tag; // the BSD form's tag: "SHA256 (file) = ..."
     const THashEngineClass* EngineClass;
-    // A check line in the two-column form whose digest has this length means this
-    // algorithm when -a does not say, even if another algorithm shares the length.
-    bool ClaimsDigestLength;
     std::string_view Aliases; // further accepted names, separated by spaces
 
     std::size_t DigestBytes() const { return static_cast<std::size_t>(EngineClass->ClassHashSize() / 8); }
@@ -32,9 +29,6 @@ std::span<const TCliAlgorithm> Algorithms();
 // The row a name means: its name, tag, engine name or an alias, in any case. nullptr
 // when no row answers to it.
 const TCliAlgorithm* FindAlgorithm(std::string_view Name);
-
-// The row whose tag is exactly Tag (tags are matched as written, as in check files).
-const TCliAlgorithm* FindByTag(std::string_view Tag);
 
 // What runs when -a is not given.
 inline constexpr std::string_view kDefaultAlgorithm = "sha256";

@@ -1,21 +1,19 @@
 // Checking digests listed in files, with the coreutils tools' output, warnings and
-// exit status, so that scripts built on them keep working.
+// exit status, so that scripts built on them keep working. Lines are parsed in order on
+// the calling thread; the listed files are read by the run's threads; verdicts, warnings
+// and each list's summary come out in the order of the lines.
 
 #include "CheckLine.h"
 #include "Commands.h"
 #include "Console.h"
+#include "FileNames.h"
 #include "Names.h"
-#include "Reader.h"
-
-#include "engine/DigestText.h"
+#include "Workers.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <map>
 #include <memory>
-#include <optional>
 #include <strings.h>
 #include <vector>
 
@@ -28,15 +26,16 @@ std::string Plural(std::uintmax_t Count, const char* One, const char* Many)
     return std::string("WARNING: ") + std::to_string(Count) + " " + (Count == 1 ? One : Many);
 }
 
-std::string CandidateList(const std::vector<const TCliAlgorithm*>& Rows)
+// "SHA256 " for the warning about a malformed line, as a single-algorithm tool names
+// its own: the one algorithm -a chose, else the one the line's tag names; empty when
+// the line could be several.
+std::string AlgorithmOfMessage(const TOptions& Options, const TCheckLine& Line)
 {
-    std::string Text;
-    for (std::size_t I = 0; I < Rows.size(); ++I) {
-        if (I > 0)
-            Text += I + 1 == Rows.size() ? " or " : ", ";
-        Text += Rows[I]->Name;
-    }
-    return Text;
+    if (Options.Selected.size() == 1)
+        return std::string(Options.Selected.front()->Tag) + " ";
+    if (Line.Tagged != nullptr)
+        return std::string(Line.Tagged->Tag) + " ";
+    return {};
 }
 
 // Reads lines of any length, with or without a final newline.
@@ -64,171 +63,155 @@ private:
     std::size_t FCapacity = 0;
 };
 
-class TChecker {
-public:
-    TChecker(const TOptions& Options, TProgressLine& Progress) : FOptions(Options), FReader(Progress) {}
-
-    // Checks every line of one checksum file; true when it all verified.
-    bool CheckFile(const std::string& ListName);
-
-private:
-    struct TCounts {
-        std::uintmax_t Malformed = 0;
-        std::uintmax_t Unreadable = 0;
-        std::uintmax_t Mismatched = 0;
-        std::uintmax_t Ambiguous = 0;
-        bool AnyWellFormed = false;
-        bool AnyMatched = false;
-    };
-    // The checksum file being read, as its messages name it.
-    struct TList {
-        std::string Shown;
-        bool IsStdin;
-    };
-
-    void CheckLine(const TList& List, std::uintmax_t LineNumber, std::string_view Text, TCounts& Counts);
-    std::optional<TCheckLine> Parse(
-        const TList& List, std::uintmax_t LineNumber, std::string_view Text, TCounts& Counts);
-    THashEngine* ReadListedFile(const TCheckLine& Line, TCounts& Counts);
-    void ReportVerdict(const std::string& Name, bool Match, TCounts& Counts);
-    void Report(const std::string& Name, const char* Verdict);
-    THashEngine& EngineFor(const TCliAlgorithm& Row);
-
-    const TOptions& FOptions;
-    TFileReader FReader;
-    std::map<const TCliAlgorithm*, std::unique_ptr<THashEngine>> FEngines;
+// What one list has come to so far; touched only as its lines are finished, in order.
+struct TListTally {
+    std::string Shown; // the list as its messages name it
+    std::uintmax_t Malformed = 0;
+    std::uintmax_t Unreadable = 0;
+    std::uintmax_t Mismatched = 0;
+    bool AnyWellFormed = false;
+    bool AnyMatched = false;
 };
 
-// Either case of hex digits matches, as the coreutils tools accept.
-bool DigestMatches(THashEngine& Engine, const std::string& Expected)
-{
-    return ::strcasecmp(FinishToHex(Engine).c_str(), Expected.c_str()) == 0;
-}
+class TChecker {
+public:
+    TChecker(const TOptions& Options, TOrderedRun& Run) : FOptions(Options), FRun(Run) {}
 
-bool TChecker::CheckFile(const std::string& ListName)
+    // Queues the checks of one list; AllGood turns false, in its turn, unless all of it
+    // verifies.
+    void CheckFile(const std::string& ListName, bool& AllGood);
+
+private:
+    void QueueLine(const std::shared_ptr<TListTally>& Tally, bool ListIsStdin, std::uintmax_t LineNumber,
+        std::string_view Text);
+    void Verdict(TListTally& Tally, const TCheckLine& Line, const TOutcome& Outcome) const;
+    void Summary(const TListTally& Tally, bool ReadFailed, bool& AllGood) const;
+    void Report(const std::string& Name, const char* Verdict) const;
+
+    const TOptions& FOptions;
+    TOrderedRun& FRun;
+    TColumnForm FForm = TColumnForm::Undecided; // for every list, as coreutils keeps it
+};
+
+void TChecker::CheckFile(const std::string& ListName, bool& AllGood)
 {
-    // Messages about the list itself name standard input in words, as coreutils does.
-    const TList List{IsStandardInput(ListName) ? "standard input" : ListName, IsStandardInput(ListName)};
-    std::FILE* File = List.IsStdin ? stdin : std::fopen(ListName.c_str(), "re");
+    const bool IsStdin = IsStandardInput(ListName);
+    std::FILE* File = IsStdin ? stdin : std::fopen(ListName.c_str(), "re");
     if (File == nullptr) {
-        ComplainAboutFile(ListName, errno);
-        return false;
+        FRun.Add([&AllGood, ListName, Error = errno](const TOutcome&) {
+            ComplainAboutFile(ListName, Error);
+            AllGood = false;
+        });
+        return;
     }
 
-    TCounts Counts;
+    // Messages about the list itself name standard input in words, as coreutils does.
+    const auto Tally = std::make_shared<TListTally>();
+    Tally->Shown = IsStdin ? "standard input" : ListName;
     bool ReadFailed = false;
     {
         TLineSource Lines(File);
         std::string_view Text;
         std::uintmax_t LineNumber = 0;
-        while (Lines.Next(Text)) {
-            ++LineNumber;
-            CheckLine(List, LineNumber, Text, Counts);
-        }
+        while (Lines.Next(Text))
+            QueueLine(Tally, IsStdin, ++LineNumber, Text);
         ReadFailed = Lines.Failed();
     }
-    if (!List.IsStdin)
+    if (!IsStdin)
         std::fclose(File);
-    if (ReadFailed) {
-        Complain(QuoteName(List.Shown) + ": read error");
-        return false;
-    }
-
-    if (!Counts.AnyWellFormed) {
-        Complain(QuoteName(List.Shown) + ": no properly formatted checksum lines found");
-        return false;
-    }
-    if (!FOptions.Status) {
-        if (Counts.Malformed != 0)
-            Complain(Plural(Counts.Malformed, "line is improperly formatted", "lines are improperly formatted"));
-        if (Counts.Unreadable != 0)
-            Complain(Plural(Counts.Unreadable, "listed file could not be read", "listed files could not be read"));
-        if (Counts.Mismatched != 0)
-            Complain(Plural(Counts.Mismatched, "computed checksum did NOT match", "computed checksums did NOT match"));
-        if (FOptions.IgnoreMissing && !Counts.AnyMatched)
-            Complain(QuoteName(List.Shown) + ": no file was verified");
-    }
-    return Counts.Unreadable == 0 && Counts.Mismatched == 0 && Counts.Ambiguous == 0
-        && (!FOptions.Strict || Counts.Malformed == 0) && (!FOptions.IgnoreMissing || Counts.AnyMatched);
+    FRun.Add([this, Tally, ReadFailed, &AllGood](const TOutcome&) { Summary(*Tally, ReadFailed, AllGood); });
 }
 
-void TChecker::CheckLine(const TList& List, std::uintmax_t LineNumber, std::string_view Text, TCounts& Counts)
-{
-    const std::optional<TCheckLine> Line = Parse(List, LineNumber, Text, Counts);
-    if (!Line)
-        return;
-    if (THashEngine* Engine = ReadListedFile(*Line, Counts))
-        ReportVerdict(Line->Name, DigestMatches(*Engine, Line->Digest), Counts);
-}
-
-// The line ready to check, or nothing for a line that is skipped or that has been
-// reported as malformed or ambiguous.
-std::optional<TCheckLine> TChecker::Parse(
-    const TList& List, std::uintmax_t LineNumber, std::string_view Text, TCounts& Counts)
+void TChecker::QueueLine(
+    const std::shared_ptr<TListTally>& Tally, bool ListIsStdin, std::uintmax_t LineNumber, std::string_view Text)
 {
     if (!Text.empty() && Text.back() == '\n')
         Text.remove_suffix(1);
     if (!Text.empty() && Text.back() == '\r')
         Text.remove_suffix(1); // written on Windows
 
-    TCheckLine Line = ParseCheckLine(Text, FOptions.Selected);
+    TCheckLine Line = ParseCheckLine(Text, FOptions.Selected, FForm);
     if (Line.Kind == TCheckLine::TKind::Skip)
-        return std::nullopt;
-    const auto Where = [&] { return QuoteName(List.Shown) + ": " + std::to_string(LineNumber) + ": "; };
+        return;
     // Standard input already holds the list; it cannot be a listed file too.
-    if (Line.Kind == TCheckLine::TKind::Malformed || (List.IsStdin && IsStandardInput(Line.Name))) {
-        ++Counts.Malformed;
+    if (Line.Kind == TCheckLine::TKind::Malformed || (ListIsStdin && IsStandardInput(Line.Name))) {
+        std::string Warning;
         if (FOptions.Warn) {
-            // With one algorithm named, the message names it, as a single-algorithm tool does.
-            const std::string Kind =
-                FOptions.Selected.size() == 1 ? std::string(FOptions.Selected.front()->Tag) + " " : "";
-            Complain(Where() + "improperly formatted " + Kind + "checksum line");
+            Warning = QuoteName(Tally->Shown) + ": " + std::to_string(LineNumber) + ": improperly formatted "
+                + AlgorithmOfMessage(FOptions, Line) + "checksum line";
         }
-        return std::nullopt;
+        FRun.Add([Tally, Warning = std::move(Warning)](const TOutcome&) {
+            ++Tally->Malformed;
+            if (!Warning.empty())
+                Complain(Warning);
+        });
+        return;
     }
-    Counts.AnyWellFormed = true;
-    if (Line.Kind == TCheckLine::TKind::Ambiguous) {
-        ++Counts.Ambiguous;
-        Complain(Where() + "a " + std::to_string(Line.Digest.size()) + "-digit checksum could be "
-            + CandidateList(Line.Candidates) + "; choose one with -a");
-        return std::nullopt;
-    }
-    return Line;
+    // Copied first: the order in which arguments are built is unspecified.
+    std::string Name = Line.Name;
+    std::vector<const TCliAlgorithm*> Candidates = Line.Candidates;
+    FRun.Add(std::move(Name), std::move(Candidates),
+        [this, Tally, Line = std::move(Line)](const TOutcome& Outcome) { Verdict(*Tally, Line, Outcome); });
 }
 
-// The engine of the line's algorithm, fed the whole listed file and ready to finish; null
-// when the file could not be read (reported and counted) or is missing and ignored.
-THashEngine* TChecker::ReadListedFile(const TCheckLine& Line, TCounts& Counts)
+// Either case of hex digits matches, as the coreutils tools accept; the line holds when
+// any candidate's digest matches.
+void TChecker::Verdict(TListTally& Tally, const TCheckLine& Line, const TOutcome& Outcome) const
 {
-    THashEngine& Engine = EngineFor(*Line.Algorithm);
-    THashEngine* const Engines[] = {&Engine};
-    const TReadResult Read = FReader.Feed(Line.Name, Engines);
-    if (Read.Status == TSourceStatus::Ok)
-        return &Engine;
-    if (Read.Status == TSourceStatus::OpenFailed && Read.Error == ENOENT && FOptions.IgnoreMissing)
-        return nullptr;
-    ComplainAboutFile(Line.Name, Read.Reason());
-    ++Counts.Unreadable;
-    if (!FOptions.Status)
-        Report(Line.Name, "FAILED open or read");
-    return nullptr;
-}
-
-void TChecker::ReportVerdict(const std::string& Name, bool Match, TCounts& Counts)
-{
+    Tally.AnyWellFormed = true;
+    const TReadResult& Read = Outcome.Read;
+    if (Read.Status != TSourceStatus::Ok) {
+        if (Read.Status == TSourceStatus::OpenFailed && Read.Error == ENOENT && FOptions.IgnoreMissing)
+            return;
+        ComplainAboutFile(Line.Name, Read.Reason());
+        ++Tally.Unreadable;
+        if (!FOptions.Status)
+            Report(Line.Name, "FAILED open or read");
+        return;
+    }
+    bool Match = false;
+    for (const std::string& Hex : Outcome.Hex)
+        Match = Match || ::strcasecmp(Hex.c_str(), Line.Digest.c_str()) == 0;
     if (Match)
-        Counts.AnyMatched = true;
+        Tally.AnyMatched = true;
     else
-        ++Counts.Mismatched;
+        ++Tally.Mismatched;
     if (FOptions.Status)
         return;
     if (!Match)
-        Report(Name, "FAILED");
+        Report(Line.Name, "FAILED");
     else if (!FOptions.Quiet)
-        Report(Name, "OK");
+        Report(Line.Name, "OK");
 }
 
-void TChecker::Report(const std::string& Name, const char* Verdict)
+void TChecker::Summary(const TListTally& Tally, bool ReadFailed, bool& AllGood) const
+{
+    if (ReadFailed) {
+        Complain(QuoteName(Tally.Shown) + ": read error");
+        AllGood = false;
+        return;
+    }
+    if (!Tally.AnyWellFormed) {
+        Complain(QuoteName(Tally.Shown) + ": no properly formatted checksum lines found");
+        AllGood = false;
+        return;
+    }
+    if (!FOptions.Status) {
+        if (Tally.Malformed != 0)
+            Complain(Plural(Tally.Malformed, "line is improperly formatted", "lines are improperly formatted"));
+        if (Tally.Unreadable != 0)
+            Complain(Plural(Tally.Unreadable, "listed file could not be read", "listed files could not be read"));
+        if (Tally.Mismatched != 0)
+            Complain(Plural(Tally.Mismatched, "computed checksum did NOT match", "computed checksums did NOT match"));
+        if (FOptions.IgnoreMissing && !Tally.AnyMatched)
+            Complain(QuoteName(Tally.Shown) + ": no file was verified");
+    }
+    const bool Good = Tally.Unreadable == 0 && Tally.Mismatched == 0 && (!FOptions.Strict || Tally.Malformed == 0)
+        && (!FOptions.IgnoreMissing || Tally.AnyMatched);
+    AllGood = Good && AllGood;
+}
+
+void TChecker::Report(const std::string& Name, const char* Verdict) const
 {
     const bool Escape = NeedsEscapeInCheckResult(Name);
     std::string Line = Escape ? std::string("\\").append(EscapeName(Name)) : Name;
@@ -236,22 +219,25 @@ void TChecker::Report(const std::string& Name, const char* Verdict)
     Print(Line);
 }
 
-THashEngine& TChecker::EngineFor(const TCliAlgorithm& Row)
-{
-    std::unique_ptr<THashEngine>& Engine = FEngines[&Row];
-    if (!Engine)
-        Engine.reset(Row.EngineClass->Create(nullptr));
-    return *Engine;
-}
-
 } // namespace
 
 int CheckDigests(const TOptions& Options, TProgressLine& Progress)
 {
-    TChecker Checker(Options, Progress);
     bool AllGood = true;
-    for (const std::string& List : FilesOrStandardInput(Options))
-        AllGood = Checker.CheckFile(List) && AllGood;
+    TOrderedRun Run(Options.Jobs, Progress);
+    TChecker Checker(Options, Run);
+    TFileNames Lists(Options);
+    while (std::optional<TNameEntry> Entry = Lists.Next()) {
+        if (Entry->Kind == TNameEntry::TKind::File) {
+            Checker.CheckFile(Entry->Name, AllGood);
+            continue;
+        }
+        Run.Add([&AllGood, Entry = std::move(*Entry)](const TOutcome&) {
+            ReportEntry(Entry);
+            AllGood = AllGood && Entry.Kind == TNameEntry::TKind::Note;
+        });
+    }
+    Run.Drain();
     return AllGood ? 0 : 1;
 }
 

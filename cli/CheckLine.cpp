@@ -3,12 +3,18 @@
 #include "Names.h"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 
 namespace orvanta::cli {
 
 namespace {
+
+// The blanks between the two columns and before a line, as C's isspace knows them in
+// every locale; the blanks around '=' of a BSD line are spaces and tabs only.
+bool IsSpace(char C)
+{
+    return C == ' ' || C == '\t' || C == '\n' || C == '\v' || C == '\f' || C == '\r';
+}
 
 bool IsBlank(char C)
 {
@@ -17,7 +23,7 @@ bool IsBlank(char C)
 
 bool IsHex(char C)
 {
-    return std::isxdigit(static_cast<unsigned char>(C)) != 0;
+    return (C >= '0' && C <= '9') || (C >= 'a' && C <= 'f') || (C >= 'A' && C <= 'F');
 }
 
 bool AllHex(std::string_view Text)
@@ -37,36 +43,34 @@ std::optional<std::string> TakeName(std::string_view Raw, bool Escaped)
     return UnescapeName(Raw);
 }
 
-// "(NAME) = HEX" after the tag: the name runs to the last ')' of the line, so names
-// holding parentheses still read back.
-TCheckLine ParseTagged(std::string_view Rest, const TCliAlgorithm& Row, bool Escaped)
+// "NAME) = HEX" after the tag's '(': the name runs to the last ')' of the line, so
+// names holding parentheses still read back.
+void ParseTagged(std::string_view Rest, const TCliAlgorithm& Row, bool Escaped, TCheckLine& Line)
 {
-    TCheckLine Line;
     const std::size_t Close = Rest.rfind(')');
     if (Close == std::string_view::npos)
-        return Line;
+        return;
     std::optional<std::string> Name = TakeName(Rest.substr(0, Close), Escaped);
     std::size_t I = Close + 1;
     while (I < Rest.size() && IsBlank(Rest[I]))
         ++I;
     if (!Name || I == Rest.size() || Rest[I] != '=')
-        return Line;
+        return;
     ++I;
     while (I < Rest.size() && IsBlank(Rest[I]))
         ++I;
     const std::string_view Digest = Rest.substr(I);
     if (Digest.size() != 2 * Row.DigestBytes() || !AllHex(Digest))
-        return Line;
+        return;
     Line.Kind = TCheckLine::TKind::Ready;
-    Line.Algorithm = &Row;
+    Line.Candidates = {&Row};
     Line.Digest = std::string(Digest);
     Line.Name = std::move(*Name);
-    return Line;
 }
 
 } // namespace
 
-TCheckLine ParseCheckLine(std::string_view Text, std::span<const TCliAlgorithm* const> Selected)
+TCheckLine ParseCheckLine(std::string_view Text, std::span<const TCliAlgorithm* const> Selected, TColumnForm& Form)
 {
     TCheckLine Line;
     if (Text.empty() || Text.front() == '#') {
@@ -78,68 +82,58 @@ TCheckLine ParseCheckLine(std::string_view Text, std::span<const TCliAlgorithm* 
         return Line;
 
     std::size_t I = 0;
-    while (I < Text.size() && IsBlank(Text[I]))
+    while (I < Text.size() && IsSpace(Text[I]))
         ++I;
     const bool Escaped = I < Text.size() && Text[I] == '\\';
     if (Escaped)
         ++I;
 
-    // BSD form: a known tag, an optional space, '('.
+    // BSD form: a tag the registry knows, blanks, '('. No tag is all hex digits, so a
+    // two-column line is never taken for one.
     const std::size_t TagEnd = Text.find_first_of(" (", I);
     if (TagEnd != std::string_view::npos) {
-        if (const TCliAlgorithm* Row = FindByTag(Text.substr(I, TagEnd - I))) {
+        if (const TCliAlgorithm* Row = FindAlgorithm(Text.substr(I, TagEnd - I))) {
+            Line.Tagged = Row;
             std::size_t Open = TagEnd;
-            if (Text[Open] == ' ')
+            while (Open < Text.size() && Text[Open] == ' ')
                 ++Open;
-            if (Open >= Text.size() || Text[Open] != '(' || !IsSelected(Selected, Row))
-                return Line;
-            return ParseTagged(Text.substr(Open + 1), *Row, Escaped);
+            if (Open < Text.size() && Text[Open] == '(' && IsSelected(Selected, Row))
+                ParseTagged(Text.substr(Open + 1), *Row, Escaped, Line);
+            return Line;
         }
     }
 
-    // Two columns: the digest, one blank, then ' ' or '*' and the name, which keeps
-    // every byte to the end of the line.
+    // Two columns: the digest, one blank, then either ' ' or '*' and the name, or (the
+    // reversed form) the name at once. The name keeps every byte to the end of the line.
     std::size_t End = I;
     while (End < Text.size() && IsHex(Text[End]))
         ++End;
-    if (End == I || End + 2 >= Text.size() || !IsBlank(Text[End]))
+    if (End == I || End + 1 >= Text.size() || !IsSpace(Text[End]))
         return Line;
-    const char Marker = Text[End + 1];
-    if (Marker != ' ' && Marker != '*')
+    const std::size_t DigestLength = End - I;
+    for (const TCliAlgorithm& Row : Algorithms()) {
+        if (2 * Row.DigestBytes() == DigestLength && IsSelected(Selected, &Row))
+            Line.Candidates.push_back(&Row);
+    }
+    if (Line.Candidates.empty())
         return Line;
-    const std::string_view RawName = Text.substr(End + 2);
-    if (RawName.empty())
-        return Line;
+
+    std::string_view RawName = Text.substr(End + 1);
+    const bool Marked = RawName.size() > 1 && (RawName.front() == ' ' || RawName.front() == '*');
+    if (!Marked) {
+        if (Form == TColumnForm::Marked)
+            return Line;
+        Form = TColumnForm::Reversed;
+    } else if (Form != TColumnForm::Reversed) {
+        Form = TColumnForm::Marked;
+        RawName.remove_prefix(1);
+    }
     std::optional<std::string> Name = TakeName(RawName, Escaped);
     if (!Name)
         return Line;
-
-    const std::size_t DigestLength = End - I;
-    std::vector<const TCliAlgorithm*> Fits;
-    for (const TCliAlgorithm& Row : Algorithms()) {
-        if (2 * Row.DigestBytes() == DigestLength && IsSelected(Selected, &Row))
-            Fits.push_back(&Row);
-    }
-    const TCliAlgorithm* Chosen = nullptr;
-    if (Fits.size() == 1) {
-        Chosen = Fits.front();
-    } else if (Fits.size() > 1 && Selected.empty()) {
-        const auto Claims = [](const TCliAlgorithm* Row) { return Row->ClaimsDigestLength; };
-        if (std::count_if(Fits.begin(), Fits.end(), Claims) == 1)
-            Chosen = *std::find_if(Fits.begin(), Fits.end(), Claims);
-    }
-    if (Fits.empty())
-        return Line;
-
+    Line.Kind = TCheckLine::TKind::Ready;
     Line.Digest = std::string(Text.substr(I, DigestLength));
     Line.Name = std::move(*Name);
-    if (Chosen == nullptr) {
-        Line.Kind = TCheckLine::TKind::Ambiguous;
-        Line.Candidates = std::move(Fits);
-        return Line;
-    }
-    Line.Kind = TCheckLine::TKind::Ready;
-    Line.Algorithm = Chosen;
     return Line;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
-// One line of a checksum file, in either form the coreutils tools write:
+// One line of a checksum file, in the forms the coreutils tools and others write:
 //   HEX  NAME      HEX *NAME            (two columns; '*' marks binary mode)
-//   TAG (NAME) = HEX                    (BSD form)
-// each optionally led by a backslash when NAME is escaped.
+//   HEX NAME       HEX<tab>NAME         (the reversed BSD form, one blank)
+//   TAG (NAME) = HEX                    (BSD form; rhash pads the tag with spaces)
+//   TAG(NAME)= HEX                      (openssl dgst)
+// each optionally led by a backslash when NAME is escaped. TAG is any name the engine
+// registry knows for an algorithm: SHA256, SHA-256, SHA2-256, RMD160, RIPEMD-160...
 
 #include "Algorithms.h"
 
@@ -18,20 +21,29 @@ struct TCheckLine {
     enum class TKind {
         Skip,      // comment or empty line
         Malformed, // not a checksum line
-        Ready,     // Algorithm, Digest and Name are set
-        Ambiguous, // two-column line whose digest length several algorithms share
+        Ready,     // Candidates, Digest and Name are set
     };
     TKind Kind = TKind::Malformed;
-    const TCliAlgorithm* Algorithm = nullptr;
+    // Every algorithm the line may mean: one for a BSD line, each selected algorithm
+    // of the digest's length for a two-column line. The listed file is read once
+    // through all of them; the line holds when one of them matches.
+    std::vector<const TCliAlgorithm*> Candidates;
     std::string Digest; // hexadecimal as written, either case
     std::string Name;
-    std::vector<const TCliAlgorithm*> Candidates; // for Ambiguous
+    // The algorithm the line names by its tag, even when malformed otherwise; for
+    // messages. nullptr for a two-column line.
+    const TCliAlgorithm* Tagged = nullptr;
 };
+
+// Whether two-column lines are in the reversed form (one blank, no marker). As in
+// coreutils, the first two-column line read decides for every later one, in this list
+// and the lists after it: mixing the forms would let a name with a leading blank or '*'
+// be read two ways.
+enum class TColumnForm { Undecided, Marked, Reversed };
 
 // Line: without its newline. Selected: the algorithms of -a (empty: any). A BSD line
 // must carry the tag of a selected algorithm; a two-column line is matched by digest
-// length against the selected algorithms, or without -a against all, where a row that
-// claims its length wins.
-TCheckLine ParseCheckLine(std::string_view Line, std::span<const TCliAlgorithm* const> Selected);
+// length against the selected algorithms, or without -a against all.
+TCheckLine ParseCheckLine(std::string_view Line, std::span<const TCliAlgorithm* const> Selected, TColumnForm& Form);
 
 } // namespace orvanta::cli

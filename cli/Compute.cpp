@@ -2,12 +2,12 @@
 
 #include "Commands.h"
 #include "Console.h"
+#include "FileNames.h"
 #include "Names.h"
-#include "Reader.h"
+#include "Workers.h"
 
-#include "engine/DigestText.h"
-
-#include <memory>
+#include <algorithm>
+#include <cctype>
 #include <vector>
 
 namespace orvanta::cli {
@@ -46,25 +46,33 @@ int ComputeDigests(const TOptions& Options, TProgressLine& Progress)
         Rows.push_back(Default);
     }
 
-    std::vector<std::unique_ptr<THashEngine>> Owned;
-    std::vector<THashEngine*> Engines;
-    for (const TCliAlgorithm* Row : Rows) {
-        Owned.emplace_back(Row->EngineClass->Create(nullptr));
-        Engines.push_back(Owned.back().get());
-    }
-
-    TFileReader Reader(Progress);
     bool AllRead = true;
-    for (const std::string& Name : FilesOrStandardInput(Options)) {
-        const TReadResult Read = Reader.Feed(Name, Engines);
-        if (Read.Status != TSourceStatus::Ok) {
-            ComplainAboutFile(Name, Read.Reason());
-            AllRead = false;
+    TOrderedRun Run(Options.Jobs, Progress);
+    TFileNames Names(Options);
+    while (std::optional<TNameEntry> Entry = Names.Next()) {
+        if (Entry->Kind != TNameEntry::TKind::File) {
+            Run.Add([&AllRead, Entry = std::move(*Entry)](const TOutcome&) {
+                ReportEntry(Entry);
+                AllRead = AllRead && Entry.Kind == TNameEntry::TKind::Note;
+            });
             continue;
         }
-        for (std::size_t I = 0; I < Rows.size(); ++I)
-            Print(DigestLine(Options, *Rows[I], FinishToHex(*Engines[I], Options.Upper ? THexCase::Upper : THexCase::Lower), Name));
+        Run.Add(Entry->Name, Rows, [&, Name = Entry->Name](const TOutcome& Outcome) {
+            if (Outcome.Read.Status != TSourceStatus::Ok) {
+                ComplainAboutFile(Name, Outcome.Read.Reason());
+                AllRead = false;
+                return;
+            }
+            for (std::size_t I = 0; I < Rows.size(); ++I) {
+                std::string Hex = Outcome.Hex[I];
+                if (Options.Upper)
+                    std::transform(Hex.begin(), Hex.end(), Hex.begin(),
+                        [](char C) { return static_cast<char>(std::toupper(static_cast<unsigned char>(C))); });
+                Print(DigestLine(Options, *Rows[I], Hex, Name));
+            }
+        });
     }
+    Run.Drain();
     return AllRead ? 0 : 1;
 }
 

@@ -1,8 +1,10 @@
 // --list and --self-test: what the table holds, and whether every engine in it still
-// computes its reference digests.
+// computes its reference digests on the code path it chose here.
 
 #include "Commands.h"
 #include "Console.h"
+
+#include "engine/CodePath.h"
 
 #include <cstdio>
 #include <string>
@@ -12,12 +14,11 @@ namespace orvanta::cli {
 int ListAlgorithms()
 {
     char Line[160];
-    std::snprintf(
-        Line, sizeof Line, "%-10s %3s %5s  %-11s %-10s %s\n", "NAME", "ID", "BITS", "ENGINE", "TAG", "ALIASES");
+    std::snprintf(Line, sizeof Line, "%-10s %5s  %-11s %-10s %s\n", "NAME", "BITS", "ENGINE", "TAG", "ALIASES");
     Print(Line);
     for (const TCliAlgorithm& Row : Algorithms()) {
-        std::snprintf(Line, sizeof Line, "%-10.*s %3d %5d  %-11s %-10.*s %.*s\n", static_cast<int>(Row.Name.size()),
-            Row.Name.data(), Row.EngineClass->ClassId(), Row.EngineClass->ClassHashSize(), Row.EngineName().c_str(),
+        std::snprintf(Line, sizeof Line, "%-10.*s %5d  %-11s %-10.*s %.*s\n", static_cast<int>(Row.Name.size()),
+            Row.Name.data(), Row.EngineClass->ClassHashSize(), Row.EngineName().c_str(),
             static_cast<int>(Row.Tag.size()), Row.Tag.data(), static_cast<int>(Row.Aliases.size()), Row.Aliases.data());
         std::string Text = Line;
         Text.erase(Text.find_last_not_of(" \n") + 1);
@@ -32,7 +33,8 @@ int RunSelfTests()
     for (const TCliAlgorithm& Row : Algorithms()) {
         const bool Passed = Row.EngineClass->SelfTest();
         AllPassed = AllPassed && Passed;
-        Print(std::string(Row.Name) + ": " + (Passed ? "OK" : "FAILED") + "\n");
+        Print(std::string(Row.Name) + ": " + (Passed ? "OK" : "FAILED") + " (" + std::string(CodePathOf(*Row.EngineClass))
+            + ")\n");
     }
     return AllPassed ? 0 : 1;
 }

@@ -3,6 +3,8 @@
 #include "Names.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <getopt.h>
 
 #ifndef ORVANTA_VERSION
@@ -26,10 +28,15 @@ enum : int {
     kOptSelfTest,
     kOptHelp,
     kOptVersion,
+    kOptFilesFrom,
 };
 
 const option kLongOptions[] = {
     {"algorithm", required_argument, nullptr, 'a'},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"recursive", no_argument, nullptr, 'r'},
+    {"follow", no_argument, nullptr, 'L'},
+    {"files-from", required_argument, nullptr, kOptFilesFrom},
     {"binary", no_argument, nullptr, 'b'},
     {"check", no_argument, nullptr, 'c'},
     {"tag", no_argument, nullptr, kOptTag},
@@ -50,6 +57,18 @@ const option kLongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
+// 1 to kMaxJobs; anything else is a usage error, never a silent default.
+unsigned ParseJobs(const char* Text)
+{
+    constexpr unsigned long kMaxJobs = 1024;
+    char* End = nullptr;
+    errno = 0;
+    const unsigned long Value = std::strtoul(Text, &End, 10);
+    if (*Text < '0' || *Text > '9' || *End != '\0' || errno != 0 || Value == 0 || Value > kMaxJobs)
+        throw EUsage(std::string("invalid number of jobs: '") + Text + "' (1 to " + std::to_string(kMaxJobs) + ")", true);
+    return static_cast<unsigned>(Value);
+}
+
 void AddAlgorithms(TOptions& Options, std::string_view List)
 {
     for (;;) {
@@ -68,23 +87,29 @@ void AddAlgorithms(TOptions& Options, std::string_view List)
     }
 }
 
-// The combinations the coreutils tools refuse, refused with their words.
-void CheckCombination(const TOptions& Options, bool TextGiven)
+// The combinations the coreutils tools refuse, refused with their words and in their
+// order. Mode: as the last of -b, -t and --tag left it (--tag means binary, so "-t --tag"
+// is accepted and "--tag -t" is not).
+enum class TReadMode { Unset, Text, Binary };
+
+void CheckCombination(const TOptions& Options, TReadMode Mode)
 {
     const bool Checking = Options.Mode == TMode::Check;
+    if (Options.Tag && Mode == TReadMode::Text)
+        throw EUsage("--tag does not support --text mode", true);
     if (Checking) {
-        if (Options.Binary || TextGiven)
-            throw EUsage("the --binary and --text options are meaningless when verifying checksums", true);
         if (Options.Tag)
             throw EUsage("the --tag option is meaningless when verifying checksums", true);
+        if (Mode != TReadMode::Unset)
+            throw EUsage("the --binary and --text options are meaningless when verifying checksums", true);
         if (Options.Zero)
             throw EUsage("the --zero option is not supported when verifying checksums", true);
         if (Options.Upper)
             throw EUsage("the --upper option is meaningless when verifying checksums", true);
+        if (Options.Recursive)
+            throw EUsage("the --recursive option is meaningless when verifying checksums", true);
         return;
     }
-    if (Options.Tag && TextGiven)
-        throw EUsage("--tag does not support --text mode", true);
     const std::pair<bool, const char*> CheckOnly[] = {
         {Options.IgnoreMissing, "--ignore-missing"},
         {Options.Status, "--status"},
@@ -112,23 +137,27 @@ TOptions ParseOptions(int Argc, char** Argv)
     const int Count = static_cast<int>(Args.size()) - 1;
 
     TOptions Options;
-    bool TextGiven = false;
+    TReadMode ReadMode = TReadMode::Unset;
     bool ListGiven = false;
     bool SelfTestGiven = false;
     ::optind = 0; // 0, not 1: makes glibc start afresh, also for a second parse
     ::opterr = 1;
     for (;;) {
-        const int Opt = ::getopt_long(Count, Args.data(), "a:bctwz", kLongOptions, nullptr);
+        const int Opt = ::getopt_long(Count, Args.data(), "a:bcj:rtwzL", kLongOptions, nullptr);
         if (Opt == -1)
             break;
         switch (Opt) {
         case 'a': AddAlgorithms(Options, ::optarg); break;
-        case 'b': Options.Binary = true; TextGiven = false; break;
-        case 't': TextGiven = true; Options.Binary = false; break;
+        case 'j': Options.Jobs = ParseJobs(::optarg); break;
+        case 'r': Options.Recursive = true; break;
+        case 'L': Options.Follow = true; break;
+        case kOptFilesFrom: Options.FilesFrom = ::optarg; break;
+        case 'b': ReadMode = TReadMode::Binary; break;
+        case 't': ReadMode = TReadMode::Text; break;
         case 'c': Options.Mode = TMode::Check; break;
         case 'w': Options.Warn = true; Options.Status = false; Options.Quiet = false; break;
         case 'z': Options.Zero = true; break;
-        case kOptTag: Options.Tag = true; break;
+        case kOptTag: Options.Tag = true; ReadMode = TReadMode::Binary; break;
         case kOptUpper: Options.Upper = true; break;
         case kOptIgnoreMissing: Options.IgnoreMissing = true; break;
         // As in coreutils, the last of --status, --warn and --quiet wins.
@@ -156,15 +185,11 @@ TOptions ParseOptions(int Argc, char** Argv)
         Options.Mode = ListGiven ? TMode::List : TMode::SelfTest;
         return Options;
     }
-    CheckCombination(Options, TextGiven);
+    CheckCombination(Options, ReadMode);
+    Options.Binary = ReadMode == TReadMode::Binary;
+    if (Options.FilesFrom && !Options.Files.empty())
+        throw EUsage("extra operand '" + Options.Files.front() + "': file operands cannot be combined with --files-from", true);
     return Options;
-}
-
-std::vector<std::string> FilesOrStandardInput(const TOptions& Options)
-{
-    if (Options.Files.empty())
-        return {std::string(kStandardInputName)};
-    return Options.Files;
 }
 
 std::string HelpText()
@@ -192,6 +217,15 @@ std::string HelpText()
         "                          default " + std::string(kDefaultAlgorithm) + "):\n" + Names + "\n"
         "  -b, --binary          mark lines with '*' (bytes are read the same either way)\n"
         "  -c, --check           read checksums from the FILEs and check them\n"
+        "  -j, --jobs=N          digest N files at once, or one file's algorithms on N\n"
+        "                          threads (default: one per processor); output is the\n"
+        "                          same for every N\n"
+        "  -r, --recursive       read directories and everything under them, entries in\n"
+        "                          byte order of names; FIFOs, sockets and devices found\n"
+        "                          there are skipped with a note\n"
+        "  -L, --follow          with -r, enter symbolic links to directories too\n"
+        "      --files-from=LIST read the names of the FILEs from LIST, one a line\n"
+        "                          (with -z, NUL-separated); - is standard input\n"
         "      --tag             create BSD-style lines: SHA256 (FILE) = HEX\n"
         "  -t, --text            mark lines with ' ' (default)\n"
         "  -z, --zero            end each output line with NUL, not newline,\n"
@@ -200,8 +234,9 @@ std::string HelpText()
         "      --progress        always show a progress line on standard error\n"
         "      --no-progress     never show one (default: shown on a terminal for\n"
         "                          files that take longer than a second)\n"
-        "      --list            list the algorithms with id, digest size and names\n"
-        "      --self-test       run every engine's self-test\n"
+        "      --list            list the algorithms with digest size and names\n"
+        "      --self-test       run every engine's self-test and name the code path it\n"
+        "                          runs on this processor\n"
         "\n"
         "The following five options are useful only when verifying checksums:\n"
         "      --ignore-missing  don't fail or report status for missing files\n"
@@ -213,13 +248,17 @@ std::string HelpText()
         "      --help            display this help and exit\n"
         "      --version         output version information and exit\n"
         "\n"
-        "Check lines are the two-column form (HEX  FILE) or the BSD form (TAG (FILE) = HEX),\n"
-        "hexadecimal in either case. A two-column line takes its algorithm from -a, else\n"
-        "from the length of its digest when only one algorithm has that length or one is\n"
-        "the usual meaning of it.\n"
+        "Check lines are the two-column form (HEX  FILE, HEX FILE) or the BSD form\n"
+        "(TAG (FILE) = HEX, also as rhash and openssl write it), hexadecimal in either\n"
+        "case. A digest whose length several algorithms share is checked with each of\n"
+        "them (those of -a, when given) in the one read; it holds when one matches.\n"
+        "\n"
+        "Each engine picks its fastest code path for this processor (SHA extensions,\n"
+        "AVX-512); ORVANTA_CPU=portable in the environment makes every engine use its\n"
+        "portable code instead.\n"
         "\n"
         "Exit status: 0 if all went well, 1 if a file could not be read or a checksum did\n"
-        "not match, 2 for a usage error.\n";
+        "not match, 2 for a usage error, 130 when interrupted.\n";
 }
 
 std::string VersionText()

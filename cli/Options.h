@@ -5,6 +5,7 @@
 
 #include "Algorithms.h"
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -31,6 +32,10 @@ struct TOptions {
     bool Strict = false;
     bool Warn = false;
     TProgressMode Progress = TProgressMode::Auto;
+    unsigned Jobs = 0; // files digested at once; 0: one per processor this process may use
+    bool Recursive = false;
+    bool Follow = false; // under -r, enter links to directories too
+    std::optional<std::string> FilesFrom; // read the names from this file ("-": stdin)
     std::vector<std::string> Files; // empty: standard input
 };
 
@@ -43,9 +48,6 @@ public:
 private:
     bool FTryHelp;
 };
-
-// The files to read: the operands, or standard input alone when there are none.
-std::vector<std::string> FilesOrStandardInput(const TOptions& Options);
 
 // Throws EUsage. getopt's own complaints (unknown option, missing argument) are
 // printed to stderr by getopt before the EUsage is thrown with an empty message.

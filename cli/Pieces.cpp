@@ -1,9 +1,16 @@
 #include "Pieces.h"
 
+#include "Progress.h"
+
 #include "platform/SecureZero.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <array>
 #include <new>
+#include <stdexcept>
+#include <unistd.h>
 
 namespace orvanta::cli {
 
@@ -28,57 +35,105 @@ TPieceBuffers::TPieceBuffers(std::size_t PieceSize, std::size_t Count)
         throw std::bad_alloc();
 }
 
-TPieceQueue::TPieceQueue(const TPieceBuffers& Buffers)
+TPieceJob::TPieceJob(
+    const TPieceBuffers& Buffers, TFileSource& Source, std::span<THashEngine* const> Engines, std::size_t First)
+    : FBuffers(Buffers),
+      FSource(Source),
+      FEngines(Engines),
+      FRoles(new TRole[Engines.size() + 1]),
+      FSlots(new TSlot[Buffers.Count()]),
+      FRolesLeft(static_cast<int>(Engines.size()) + 1)
 {
-    for (std::size_t I = 0; I < Buffers.Count(); ++I)
-        FFree.push_back(Buffers.Piece(I));
+    if (Engines.size() > kMaxEngines)
+        throw std::length_error("too many engines for one read");
+    FSlots[0].Count = First;
+    FSlots[0].Pending.store(static_cast<int>(Engines.size()), std::memory_order_relaxed);
+    FRoles[0].Next.store(1, std::memory_order_relaxed);
+    FBytes.store(First, std::memory_order_relaxed);
+    FPublished.store(1, std::memory_order_release);
 }
 
-std::uint8_t* TPieceQueue::TakeFree()
+void TPieceJob::WorkOrWait(TProgressLine* Progress)
 {
-    std::unique_lock Guard(FLock);
-    FChanged.wait(Guard, [&] { return FStopped || !FFree.empty(); });
-    if (FStopped)
-        return nullptr;
-    std::uint8_t* Data = FFree.front();
-    FFree.pop_front();
-    return Data;
-}
-
-void TPieceQueue::PutFilled(const TPiece& Piece)
-{
-    {
-        std::lock_guard Guard(FLock);
-        FFilled.push_back(Piece);
+    const std::uint32_t Seen = FEpoch.load(std::memory_order_acquire);
+    // The reader first, so the ring stays full; then the engines furthest behind, which
+    // hold the oldest pieces, so the fast ones never wait on a full ring for long.
+    bool Worked = TryRole(0);
+    std::array<std::size_t, kMaxEngines> Order;
+    const std::size_t Count = FEngines.size();
+    for (std::size_t I = 0; I < Count; ++I)
+        Order[I] = I + 1;
+    std::sort(Order.begin(), Order.begin() + static_cast<std::ptrdiff_t>(Count), [&](std::size_t A, std::size_t B) {
+        return FRoles[A].Next.load(std::memory_order_relaxed) < FRoles[B].Next.load(std::memory_order_relaxed);
+    });
+    for (std::size_t I = 0; I < Count; ++I)
+        Worked = TryRole(Order[I]) || Worked;
+    if (Progress != nullptr)
+        Progress->Advance(Bytes());
+    if (Worked) {
+        FEpoch.fetch_add(1, std::memory_order_acq_rel);
+        FEpoch.notify_all();
+    } else if (!Finished()) {
+        FEpoch.wait(Seen, std::memory_order_acquire);
     }
-    FChanged.notify_all();
 }
 
-TPiece TPieceQueue::TakeFilled()
+// Claims role Index if idle, does one piece of its work, lets it go; whether anything was
+// done.
+bool TPieceJob::TryRole(std::size_t Index)
 {
-    std::unique_lock Guard(FLock);
-    FChanged.wait(Guard, [&] { return !FFilled.empty(); });
-    const TPiece Piece = FFilled.front();
-    FFilled.pop_front();
-    return Piece;
+    TRole& Role = FRoles[Index];
+    std::uint8_t Expected = kIdle;
+    if (!Role.State.compare_exchange_strong(Expected, kBusy, std::memory_order_acquire))
+        return false;
+    const std::uint64_t Before = Role.Next.load(std::memory_order_relaxed);
+    const bool Done = Index == 0 ? ReadStep(Role) : EngineStep(Role, *FEngines[Index - 1]);
+    const bool Worked = Done || Role.Next.load(std::memory_order_relaxed) != Before;
+    Role.State.store(Done ? kDone : kIdle, std::memory_order_release);
+    if (Done)
+        FRolesLeft.fetch_sub(1, std::memory_order_acq_rel);
+    return Worked;
 }
 
-void TPieceQueue::PutFree(std::uint8_t* Data)
+bool TPieceJob::ReadStep(TRole& Role)
 {
-    {
-        std::lock_guard Guard(FLock);
-        FFree.push_back(Data);
+    const std::uint64_t Piece = Role.Next.load(std::memory_order_relaxed);
+    TSlot& Slot = FSlots[Piece % FBuffers.Count()];
+    if (Slot.Pending.load(std::memory_order_acquire) != 0)
+        return false; // every buffer still holds a piece some engine has yet to take
+    std::uint8_t* const Data = FBuffers.Piece(Piece % FBuffers.Count());
+    const ssize_t Got = FSource.Read(Data, FBuffers.PieceSize());
+    if (Got <= 0) {
+        // Only a read of 0 bytes tells that a file is whole.
+        if (Got < 0)
+            FError.store(FSource.Error(), std::memory_order_release);
+        FEndAt.store(Piece, std::memory_order_release);
+        return true;
     }
-    FChanged.notify_all();
+    Slot.Count = static_cast<std::size_t>(Got);
+    Slot.Pending.store(static_cast<int>(FEngines.size()), std::memory_order_relaxed);
+    FBytes.fetch_add(static_cast<std::uint64_t>(Got), std::memory_order_relaxed);
+    Role.Next.store(Piece + 1, std::memory_order_relaxed);
+    FPublished.store(Piece + 1, std::memory_order_release);
+    return false;
 }
 
-void TPieceQueue::Stop()
+bool TPieceJob::EngineStep(TRole& Role, THashEngine& Engine)
 {
-    {
-        std::lock_guard Guard(FLock);
-        FStopped = true;
+    const std::uint64_t Piece = Role.Next.load(std::memory_order_relaxed);
+    if (Piece < FPublished.load(std::memory_order_acquire)) {
+        if (FError.load(std::memory_order_acquire) != 0)
+            return true; // the file failed: its digest is never finished
+        TSlot& Slot = FSlots[Piece % FBuffers.Count()];
+        // A piece is at most the buffer's size, which Update's 32-bit count holds.
+        Engine.Update(FBuffers.Piece(Piece % FBuffers.Count()), static_cast<std::uint32_t>(Slot.Count));
+        Role.Next.store(Piece + 1, std::memory_order_relaxed);
+        Slot.Pending.fetch_sub(1, std::memory_order_acq_rel);
+        return false;
     }
-    FChanged.notify_all();
+    // The end is stored after the last piece is published, so a piece below it is
+    // never missed here.
+    return Piece >= FEndAt.load(std::memory_order_acquire);
 }
 
 } // namespace orvanta::cli

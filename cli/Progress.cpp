@@ -3,6 +3,8 @@
 #include "Names.h"
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cerrno>
 #include <cstdio>
 #include <sys/ioctl.h>
@@ -39,9 +41,36 @@ std::string FormatDuration(double Seconds)
     return Text;
 }
 
+// What the interrupt handler needs: lock-free, so reading them there is safe.
+std::atomic<bool> gLineShowing{false};
+std::atomic<int> gLineFd{-1};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+
+// Ctrl-C: a half-drawn line would stay on the terminal under the shell's prompt, so it is
+// wiped first; 130 is what a shell reports for a command ended by SIGINT.
+extern "C" void ClearAndExit(int)
+{
+    if (gLineShowing.load()) {
+        static constexpr char kClear[] = "\r\x1b[K";
+        [[maybe_unused]] const ssize_t Ignored = ::write(gLineFd.load(), kClear, sizeof kClear - 1);
+    }
+    ::_exit(130);
+}
+
 } // namespace
 
-TProgressLine::TProgressLine(bool Enabled, int Fd) : FEnabled(Enabled), FFd(Fd) {}
+TProgressLine::TProgressLine(bool Enabled, int Fd) : FEnabled(Enabled), FFd(Fd)
+{
+    gLineFd.store(Fd);
+    // An interrupt the starting shell told us to ignore (a background job) stays ignored.
+    struct sigaction Before {};
+    if (::sigaction(SIGINT, nullptr, &Before) != 0 || Before.sa_handler == SIG_IGN)
+        return;
+    struct sigaction Action {};
+    Action.sa_handler = ClearAndExit;
+    ::sigemptyset(&Action.sa_mask);
+    ::sigaction(SIGINT, &Action, nullptr);
+}
 
 TProgressLine::~TProgressLine()
 {
@@ -95,6 +124,7 @@ void TProgressLine::Draw(std::uint64_t Done, TClock::time_point Now)
         Name = Room > 3 ? std::string("...").append(Name, From) : std::string();
     }
 
+    gLineShowing.store(true);
     WriteAll(FFd, std::string("\r").append(Name).append(Figures).append("\x1b[K"));
     FShowing = true;
     FLastDraw = Now;
@@ -105,6 +135,7 @@ void TProgressLine::Clear()
     if (!FShowing)
         return;
     WriteAll(FFd, "\r\x1b[K");
+    gLineShowing.store(false);
     FShowing = false;
 }
 

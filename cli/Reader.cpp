@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 
 namespace orvanta::cli {
@@ -23,11 +21,6 @@ std::size_t PieceSizeFor(std::size_t Asked)
 
 } // namespace
 
-TFileReader::TFileReader(TProgressLine& Progress, std::size_t PieceSize)
-    : FProgress(Progress), FBuffers(PieceSizeFor(PieceSize), kPieces)
-{
-}
-
 std::string TReadResult::Reason() const
 {
     switch (Status) {
@@ -37,22 +30,42 @@ std::string TReadResult::Reason() const
     }
 }
 
-TReadResult TFileReader::Feed(const std::string& Name, std::span<THashEngine* const> Engines)
+TReadResult OpenInput(const std::string& Name, TInput& Input)
 {
     // Standard input and FIFOs have no version to compare before and after: what they
     // deliver up to the end is all there is. A file redirected to standard input has one.
-    TFileSource Source;
-    const TSourceStatus Opened = IsStandardInput(Name) ? Source.Adopt(STDIN_FILENO) : Source.Open(Name);
+    Input.IsStdin = IsStandardInput(Name);
+    const TSourceStatus Opened = Input.IsStdin ? Input.Source.Adopt(STDIN_FILENO) : Input.Source.Open(Name);
     if (Opened != TSourceStatus::Ok)
-        return {Opened, Source.Error(), 0};
+        return {Opened, Input.Source.Error(), 0};
+    Input.Size = Input.Source.SizeHint();
+    return {};
+}
 
-    FProgress.Begin(Name, Source.SizeHint());
-    TReadResult Result = FeedFrom(Source, Engines);
-    FProgress.Clear();
-    if (Result.Status == TSourceStatus::Ok) {
-        Result.Status = Source.Finish();
-        Result.Error = Source.Error();
+void CloseInput(TInput& Input, TReadResult& Result)
+{
+    const TSourceStatus Finished = Input.Source.Finish();
+    if (Result.Status == TSourceStatus::Ok && Finished != TSourceStatus::Ok) {
+        Result.Status = Finished;
+        Result.Error = Input.Source.Error();
     }
+}
+
+TFileReader::TFileReader(std::size_t PieceSize) : FBuffers(PieceSizeFor(PieceSize), kPieces) {}
+
+TReadResult TFileReader::Feed(
+    const std::string& Name, std::span<THashEngine* const> Engines, THelpBoard* Board, TProgressLine* Progress)
+{
+    TInput Input;
+    TReadResult Result = OpenInput(Name, Input);
+    if (Result.Status != TSourceStatus::Ok)
+        return Result;
+    if (Progress != nullptr)
+        Progress->Begin(Name, Input.Size);
+    Result = FeedFrom(Input, Engines, Board, Progress);
+    if (Progress != nullptr)
+        Progress->Clear();
+    CloseInput(Input, Result);
     if (Result.Status != TSourceStatus::Ok) {
         for (THashEngine* Engine : Engines)
             Engine->Wipe();
@@ -62,87 +75,44 @@ TReadResult TFileReader::Feed(const std::string& Name, std::span<THashEngine* co
 
 // The piece's bytes stay until the next read overwrites them; the buffers wipe
 // themselves when the reader lets them go, which costs nothing per piece.
-void TFileReader::Hash(
-    std::span<THashEngine* const> Engines, const std::uint8_t* Data, std::size_t Count, TReadResult& Result)
-{
-    for (THashEngine* Engine : Engines)
-        Engine->Update(Data, static_cast<std::uint32_t>(Count)); // at most one piece
-    Result.Bytes += Count;
-    FProgress.Advance(Result.Bytes);
-}
-
-TReadResult TFileReader::FeedFrom(TFileSource& Source, std::span<THashEngine* const> Engines)
+TReadResult TFileReader::FeedFrom(
+    TInput& Input, std::span<THashEngine* const> Engines, THelpBoard* Board, TProgressLine* Progress)
 {
     for (THashEngine* Engine : Engines)
         Engine->Init();
 
-    // Most files fit in one piece: those are read here, with no thread to start. A
-    // read of 0 bytes is the end, and only that tells a file is whole.
-    TReadResult Result;
     std::uint8_t* const First = FBuffers.Piece(0);
-    const ssize_t Got = Source.Read(First, FBuffers.PieceSize());
+    const ssize_t Got = Input.Source.Read(First, FBuffers.PieceSize());
     if (Got < 0)
-        return {TSourceStatus::ReadFailed, errno, 0};
-    if (Got == 0)
-        return Result;
-    Hash(Engines, First, static_cast<std::size_t>(Got), Result);
-    FeedAhead(Source, Engines, Result);
-    return Result;
-}
-
-void TFileReader::FeedInline(TFileSource& Source, std::span<THashEngine* const> Engines, TReadResult& Result)
-{
-    std::uint8_t* const Data = FBuffers.Piece(0);
-    for (;;) {
-        const ssize_t Got = Source.Read(Data, FBuffers.PieceSize());
-        if (Got <= 0) {
-            if (Got < 0) {
-                Result.Status = TSourceStatus::ReadFailed;
-                Result.Error = errno;
+        return {TSourceStatus::ReadFailed, Input.Source.Error(), 0};
+    const auto Count = static_cast<std::size_t>(Got);
+    // A regular file that gave all fstat promised, in less than a piece, is whole: most
+    // files end here after open, fstat, one read and close, with no thread woken. Any
+    // other file is read on until a read of 0 bytes, the only sure sign of its end.
+    if (Count == 0 || (Input.Size >= 0 && Got == Input.Size && Count < FBuffers.PieceSize())) {
+        for (THashEngine* Engine : Engines)
+            Engine->Update(First, static_cast<std::uint32_t>(Count)); // at most one piece
+        return {TSourceStatus::Ok, 0, Count};
+    }
+    TPieceJob Job(FBuffers, Input.Source, Engines, Count);
+    {
+        // Withdrawn however this ends: helpers may be inside until then.
+        struct TPosted {
+            THelpBoard* Board;
+            TPieceJob& Job;
+            ~TPosted()
+            {
+                if (Board != nullptr)
+                    Board->Withdraw(Job);
             }
-            return;
-        }
-        Hash(Engines, Data, static_cast<std::size_t>(Got), Result);
+        } Posted{Board, Job};
+        if (Board != nullptr)
+            Board->Post(Job);
+        Job.Participate(Progress);
     }
-}
-
-void TFileReader::FeedAhead(TFileSource& Source, std::span<THashEngine* const> Engines, TReadResult& Result)
-{
-    TPieceQueue Queue(FBuffers);
-    const auto ReadAhead = [&] {
-        while (std::uint8_t* Data = Queue.TakeFree()) {
-            const ssize_t Count = Source.Read(Data, FBuffers.PieceSize());
-            Queue.PutFilled({Data, Count, Count < 0 ? errno : 0});
-            if (Count <= 0)
-                return; // the end or an error: nothing more to read
-        }
-    };
-    std::jthread Reader;
-    try {
-        Reader = std::jthread(ReadAhead);
-    } catch (const std::system_error&) {
-        // No thread to be had: read and hash in turn, which is only slower.
-        FeedInline(Source, Engines, Result);
-        return;
-    }
-
-    try {
-        for (;;) {
-            const TPiece Piece = Queue.TakeFilled();
-            if (Piece.Count < 0) {
-                Result.Status = TSourceStatus::ReadFailed;
-                Result.Error = Piece.Error;
-                return;
-            }
-            if (Piece.Count == 0)
-                return;
-            Hash(Engines, Piece.Data, static_cast<std::size_t>(Piece.Count), Result);
-            Queue.PutFree(Piece.Data);
-        }
-    } catch (...) {
-        Queue.Stop();
-        throw;
-    }
+    if (Job.Error() != 0)
+        return {TSourceStatus::ReadFailed, Job.Error(), Job.Bytes()};
+    return {TSourceStatus::Ok, 0, Job.Bytes()};
 }
 
 } // namespace orvanta::cli

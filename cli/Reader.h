@@ -1,10 +1,11 @@
 #pragma once
 
-// Reads one file (or standard input) from its first byte to its end in large pieces
-// and hands every piece to each engine in turn: several algorithms cost one read.
-// Past the first piece a second thread reads ahead while this one hashes, so the
-// kernel's copying runs on the other core. A file is read as the window's job reads it
-// (platform/FileSource.h): to the end read() reports, and only as one definite content.
+// Reads one file (or standard input) from its first byte to its end in large pieces and
+// hands every piece to each engine: several algorithms cost one read. A file that fits
+// in one piece is read and hashed right here, with no other thread involved; a larger
+// one becomes a TPieceJob that idle threads of the run may join. A file is read as the
+// window's job reads it (platform/FileSource.h): to the end read() reports, and only as
+// one definite content.
 
 #include "Pieces.h"
 #include "Progress.h"
@@ -14,7 +15,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 
@@ -31,28 +31,41 @@ struct TReadResult {
     std::string Reason() const;
 };
 
+// A file opened for reading. Opening and closing are the one place a file's identity is
+// settled, so the check that it did not change while read lies in these two calls.
+struct TInput {
+    TFileSource Source;
+    bool IsStdin = false;
+    std::int64_t Size = -1; // for regular files
+};
+
+// Ok with Input open, or why it could not be opened, with errno.
+TReadResult OpenInput(const std::string& Name, TInput& Input);
+// Ends the reading of what OpenInput opened (never closing standard input); an Ok Result
+// turns into a failure when the bytes read cannot be vouched for as one content.
+void CloseInput(TInput& Input, TReadResult& Result);
+
 class TFileReader {
 public:
     // 256 KiB: large enough that the system calls cost little beside the hashing,
     // small enough to stay in the second-level cache while every engine reads it.
     static constexpr std::size_t kDefaultPiece = std::size_t{256} << 10;
-    // Pieces in flight between the reading thread and the hashing one.
-    static constexpr std::size_t kPieces = 4;
+    // Pieces in flight per file: room for fast engines to run ahead of slow ones.
+    static constexpr std::size_t kPieces = 8;
 
-    explicit TFileReader(TProgressLine& Progress, std::size_t PieceSize = kDefaultPiece);
+    explicit TFileReader(std::size_t PieceSize = kDefaultPiece);
 
     // Starts every engine and feeds it all of Name; standard input is read but never
-    // closed. On Ok the caller finishes the engines; otherwise they are wiped.
-    TReadResult Feed(const std::string& Name, std::span<THashEngine* const> Engines);
+    // closed. On Ok the caller finishes the engines; otherwise they are wiped. Board:
+    // where a large file asks for help (nullptr: this thread alone). Progress: the line
+    // to update, when this is the thread that owns it.
+    TReadResult Feed(const std::string& Name, std::span<THashEngine* const> Engines, THelpBoard* Board,
+        TProgressLine* Progress);
 
 private:
-    TReadResult FeedFrom(TFileSource& Source, std::span<THashEngine* const> Engines);
-    void FeedAhead(TFileSource& Source, std::span<THashEngine* const> Engines, TReadResult& Result);
-    void FeedInline(TFileSource& Source, std::span<THashEngine* const> Engines, TReadResult& Result);
-    void Hash(
-        std::span<THashEngine* const> Engines, const std::uint8_t* Data, std::size_t Count, TReadResult& Result);
+    TReadResult FeedFrom(
+        TInput& Input, std::span<THashEngine* const> Engines, THelpBoard* Board, TProgressLine* Progress);
 
-    TProgressLine& FProgress;
     TPieceBuffers FBuffers;
 };
 

@@ -16,6 +16,8 @@ namespace {
 // it covers every case; its default action would end the program.
 constexpr int kLeaseSignal = SIGIO;
 
+constexpr std::int64_t kSequentialHintFrom = std::int64_t{1} << 20;
+
 // Gives a broken lease back at once: the opener waits until we do (or for the system's
 // lease-break time, 45 s by default). Finish sees the lease gone and refuses the read.
 // Signals that carry no descriptor (sent by kill, or the kernel's plain fallback) are
@@ -100,6 +102,11 @@ TSourceStatus TFileSource::Open(const std::string& Name, TSourceOptions Options)
         return Fail(TSourceStatus::OpenFailed, errno);
     FOwned = true;
 
+    // The lease comes first and the one look at the version after it: from then on a
+    // writer either breaks the lease or, where there is none, leaves its mark in the
+    // version. Anything but a regular file is refused a lease, which costs nothing.
+    if (!TakeLease())
+        return Fail(TSourceStatus::OpenForWriting, EAGAIN);
     if (const TSourceStatus Status = Examine(); Status != TSourceStatus::Ok)
         return Status;
     if (Options.RegularOnly && !FRegular)
@@ -112,12 +119,7 @@ TSourceStatus TFileSource::Open(const std::string& Name, TSourceOptions Options)
         if (Now >= 0)
             ::fcntl(FFd, F_SETFL, Now & ~O_NONBLOCK);
     }
-
-    if (FRegular && !TakeLease())
-        return Fail(TSourceStatus::OpenForWriting, EAGAIN);
-    // Looked at again once the lease is held: from here on a writer either breaks the
-    // lease or, where there is none, leaves its mark in the version.
-    return Examine();
+    return TSourceStatus::Ok;
 }
 
 TSourceStatus TFileSource::Adopt(int Fd)
@@ -138,7 +140,8 @@ TSourceStatus TFileSource::Examine()
     FRegular = S_ISREG(Info.st_mode);
     FSizeHint = FRegular ? static_cast<std::int64_t>(Info.st_size) : -1;
     FBefore = VersionOf(Info);
-    if (FRegular)
+    // Worth a system call only where the kernel's read-ahead has far to go.
+    if (FRegular && FSizeHint >= kSequentialHintFrom)
         ::posix_fadvise(FFd, 0, 0, POSIX_FADV_SEQUENTIAL);
     return TSourceStatus::Ok;
 }

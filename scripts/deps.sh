@@ -49,3 +49,8 @@ ORVANTA_RUN_PACKAGES=(xvfb xauth)
 # What scripts/screenshot.sh needs besides: a window manager for the title bars, and
 # tools to find, drive and capture the windows.
 ORVANTA_SCREENSHOT_PACKAGES=(xvfb xauth metacity xdotool imagemagick)
+
+# What orvanta-sum's tests need besides: the other tools whose checksum lists it must
+# read (rhash, openssl; hashdeep for the benchmark's trees), and strace, which counts
+# the system calls a small file costs.
+ORVANTA_SUM_TEST_PACKAGES=(rhash hashdeep openssl strace)

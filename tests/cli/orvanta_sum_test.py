@@ -9,6 +9,9 @@ Everything that depends on which algorithms are built in reads them from
 
 import os
 import pty
+import re
+import select
+import signal
 import shutil
 import stat
 import subprocess
@@ -38,9 +41,9 @@ def ours(args, **kw):
 
 class Row:
     def __init__(self, fields):
-        self.name, self.id, self.bits, self.engine, self.tag = fields[:5]
-        self.id, self.bits = int(self.id), int(self.bits)
-        self.aliases = fields[5:]
+        self.name, self.bits, self.engine, self.tag = fields[:4]
+        self.bits = int(self.bits)
+        self.aliases = fields[4:]
 
     @property
     def hex_length(self):
@@ -51,7 +54,7 @@ def table():
     code, out, _ = ours(["--list"])
     assert code == 0
     lines = out.decode().splitlines()
-    assert lines[0].split()[:5] == ["NAME", "ID", "BITS", "ENGINE", "TAG"], lines[0]
+    assert lines[0].split()[:4] == ["NAME", "BITS", "ENGINE", "TAG"], lines[0]
     return [Row(line.split()) for line in lines[1:]]
 
 
@@ -114,7 +117,7 @@ class OutputTest(Fixture):
     def test_lines_match_coreutils_in_every_form(self):
         names = self.awkward_files()
         for row, tool in self.need_coreutils():
-            for form in ([], ["--tag"], ["-z"], ["--tag", "-z"], ["-b"], ["--binary", "--tag"]):
+            for form in ([], ["--tag"], ["-z"], ["--tag", "-z"], ["-b"], ["--binary", "--tag"], ["-t", "--tag"]):
                 with self.subTest(algorithm=row.name, form=form):
                     mine = ours(["-a", row.name] + form + ["--"] + names, cwd=self.dir)
                     theirs = run([tool] + form + ["--"] + names, cwd=self.dir)
@@ -234,6 +237,11 @@ class CheckTest(Fixture):
             "no-lines.sum": b"garbage\n# comment\n",
             "empty.sum": b"",
             "ok-and-missing.sum": line(good) + zero + b"  missing file\n",
+            # The reversed form: one blank, a space or a tab, and no marker; the first
+            # two-column line decides the form of the rest.
+            "reversed.sum": line(good).replace(b"  ", b" ", 1) + line(good).replace(b"  ", b"\t", 1)
+            + line(good) + zero + b" x\n",
+            "marked-then-reversed.sum": line(good) + line(good).replace(b"  ", b" ", 1),
         }
 
     def test_verdicts_summary_and_status_match_coreutils(self):
@@ -289,40 +297,86 @@ class CheckTest(Fixture):
                                  (1, b"-: FAILED\n"))
 
     def test_algorithm_of_a_line_without_a(self):
-        """A BSD line names its algorithm; a two-column line is judged by its length:
-        alone at its length it is that algorithm; where rows share a length, either one
-        of them claims it (its lines verify, the others' fail) or none does and each
-        such line is an error naming every candidate."""
+        """A BSD line names its algorithm; a two-column line is read through every
+        algorithm of its digest's length in one read and holds when one matches, so no
+        intact file is FAILED for a guess; -a narrows the candidates."""
         name = self.write("data", pattern(5000, 9))
         by_length = {}
         for r in table():
             by_length.setdefault(r.hex_length, []).append(r)
         for length, sharing in by_length.items():
-            outcomes = {}
             for row in sharing:
                 with self.subTest(algorithm=row.name):
                     _, tagged, _ = ours(["-a", row.name, "--tag", name], cwd=self.dir)
-                    self.write("tagged.sum", tagged)
-                    self.assertEqual(ours(["-c", "tagged.sum"], cwd=self.dir), (0, b"data: OK\n", b""))
-
                     _, plain, _ = ours(["-a", row.name, name], cwd=self.dir)
-                    self.write("plain.sum", plain)
-                    self.assertEqual(ours(["-a", row.name, "-c", "plain.sum"], cwd=self.dir),
-                                     (0, b"data: OK\n", b""))
-                    outcomes[row.name] = ours(["-c", "plain.sum"], cwd=self.dir)
-            with self.subTest(length=length):
-                verdicts = sorted(out for _, out, _ in outcomes.values())
-                if len(sharing) == 1:
-                    self.assertEqual(list(outcomes.values()), [(0, b"data: OK\n", b"")])
-                elif b"data: OK\n" in verdicts:
-                    self.assertEqual(verdicts, [b"data: FAILED\n"] * (len(sharing) - 1) + [b"data: OK\n"])
-                else:
-                    for code, out, err in outcomes.values():
-                        self.assertEqual((code, out), (1, b""))
-                        message = err.decode()
-                        self.assertIn("plain.sum: 1: a %d-digit checksum could be " % length, message)
-                        for candidate in sharing:
-                            self.assertIn(candidate.name, message)
+                    for listed in (tagged, plain):
+                        self.write("one.sum", listed)
+                        self.assertEqual(ours(["-c", "one.sum"], cwd=self.dir), (0, b"data: OK\n", b""))
+                        self.assertEqual(ours(["-a", row.name, "-c", "one.sum"], cwd=self.dir),
+                                         (0, b"data: OK\n", b""))
+                    for other in sharing:
+                        if other is not row:
+                            self.assertEqual(ours(["-a", other.name, "-c", "one.sum"], cwd=self.dir),
+                                             (1, b"data: FAILED\n",
+                                              (PROGRAM + ": WARNING: 1 computed checksum did NOT match\n").encode()))
+
+    def test_lists_written_by_other_tools_and_by_us(self):
+        """Every list rhash, openssl and orvanta-sum write checks OK without -a, at any
+        number of jobs; a changed file fails on exactly its own lines."""
+        names = [self.write("f%d" % i, pattern(size, i)) for i, size in enumerate([0, 1, 64, 70000, 300000])]
+        names.append(self.write("with space", b"spaced"))
+        ours_names = [r.name for r in table()]
+        lists = {"ours": ours(["-a", ",".join(ours_names), "--"] + names, cwd=self.dir)[1],
+                 "ours-tag": ours(["-a", ",".join(ours_names), "--tag", "--"] + names, cwd=self.dir)[1]}
+        if shutil.which("rhash"):
+            rhash_names = [n for n in ["md4", "md5", "sha1", "sha256", "sha384", "sha512", "ripemd160", "tiger"]
+                           if n in ours_names]
+            lists["rhash-bsd"] = run(["rhash", "--bsd"] + ["--" + n for n in rhash_names] + ["--"] + names,
+                                     cwd=self.dir)[1]
+            lists["rhash"] = b"".join(run(["rhash", "--" + n, "--"] + names, cwd=self.dir)[1] for n in rhash_names)
+        if shutil.which("openssl"):
+            for form in ([], ["-r"]):
+                lists["openssl" + "".join(form)] = b"".join(
+                    run(["openssl", "dgst", "-" + n] + form + ["--"] + names, cwd=self.dir)[1]
+                    for n in ["md5", "sha1", "sha256", "sha384", "sha512", "ripemd160"] if n in ours_names)
+        for label, content in lists.items():
+            self.assertTrue(content, label)
+            self.write(label + ".sum", content)
+        for label in lists:
+            lines = lists[label].count(b"\n")
+            for jobs in ("1", "2", "5"):
+                with self.subTest(list=label, jobs=jobs):
+                    code, out, err = ours(["-j", jobs, "-c", label + ".sum"], cwd=self.dir)
+                    self.assertEqual((code, err), (0, b""))
+                    self.assertEqual(out.count(b": OK\n"), lines)
+        self.write("f3", b"changed")
+        for label, content in lists.items():
+            with self.subTest(list=label, changed=True):
+                code, out, err = ours(["-c", label + ".sum"], cwd=self.dir)
+                self.assertEqual(code, 1)
+                failed = [l for l in out.split(b"\n") if l.endswith(b"FAILED")]
+                self.assertEqual(failed, [b"f3: FAILED"] * len(failed))
+                self.assertEqual(len(failed), sum(bool(re.search(rb"\(f3\)|[ *\t]f3$", l))
+                                                  for l in content.split(b"\n")))
+
+    def test_warnings_name_the_algorithm(self):
+        rows = {r.name: r for r in table()}
+        if "sha256" not in rows or "md5" not in rows:
+            self.skipTest("needs sha256 and md5")
+        cases = [  # (options, line, algorithm named)
+            ([], b"SHA256 (x) = 00\n", "SHA256 "),
+            ([], b"SHA2-256(x)= 00\n", "SHA256 "),
+            ([], b"not a line\n", ""),
+            (["-a", "md5"], b"not a line\n", "MD5 "),
+            (["-a", "md5,sha256"], b"RMD160 (x) = 00\n", "RIPEMD160 " if "ripemd160" in rows else ""),
+        ]
+        for options, line, named in cases:
+            with self.subTest(options=options, line=line):
+                self.write("bad.sum", line)
+                code, out, err = ours(options + ["-c", "-w", "bad.sum"], cwd=self.dir)
+                self.assertEqual((code, out), (1, b""))
+                self.assertEqual(err.decode().splitlines()[0],
+                                 PROGRAM + ": bad.sum: 1: improperly formatted %schecksum line" % named)
 
     def test_a_restricts_the_lines_considered(self):
         rows = table()
@@ -544,6 +598,234 @@ class ReadFaultTest(Fixture):
             return True
 
 
+class ParallelTest(Fixture):
+    """Any number of jobs prints what one job prints, byte for byte, errors in place."""
+
+    def test_output_and_messages_are_those_of_one_job(self):
+        sizes = [0, 5, 262144, 3 * 262144 + 17, 9 * 262144 + 5, 0, 70000]
+        names = [self.write("f%d" % i, pattern(size, i)) for i, size in enumerate(sizes)]
+        os.mkdir(self.path("a directory"))
+        names[2:2] = ["missing", "a directory", "-"]
+        names.insert(8, "-")
+        command = []
+        setpriv = shutil.which("setpriv")
+        if os.geteuid() == 0 and setpriv:
+            self.write("secret", b"secret")
+            os.chmod(self.path("secret"), 0o600)
+            names.insert(5, "secret")
+            command = [setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"]
+        piped = pattern(400000, 8)
+        rows = [r.name for r in table()]
+        for algorithms in ([rows[0]], rows, list(reversed(rows))[:3]):
+            _, one_job_out, one_job_err = run(command + [BINARY, "-j", "1", "-a", ",".join(algorithms), "--"] + names,
+                                              cwd=self.dir, input_bytes=piped)
+            self.assertIn(b"missing: No such file", one_job_err)
+            for jobs in ("2", "3", "16"):
+                with self.subTest(algorithms=algorithms, jobs=jobs):
+                    self.assertEqual(run(command + [BINARY, "-j", jobs, "-a", ",".join(algorithms), "--"] + names,
+                                         cwd=self.dir, input_bytes=piped), (1, one_job_out, one_job_err))
+        for row, tool in self.need_coreutils():
+            with self.subTest(tool=tool):
+                theirs = run(command + [tool, "--"] + names, cwd=self.dir, input_bytes=piped)
+                mine = run(command + [BINARY, "-j", "4", "-a", row.name, "--"] + names, cwd=self.dir,
+                           input_bytes=piped)
+                self.assertEqual(mine[:2], theirs[:2])
+                self.assertEqual(*same_messages(mine[2], tool, theirs[2]))
+
+    def test_small_files_cost_a_fixed_set_of_calls_and_no_thread_each(self):
+        strace = shutil.which("strace")
+        if strace is None:
+            self.skipTest("no strace")
+        names = [self.write("small%d" % i, pattern(1024, i)) for i in range(40)]
+        syscall = re.compile(r"^(\w+)\((.*)\) += (-?\d+)")
+
+        def trace(files, label):
+            """The calls made on each file's descriptor, and the threads made in all."""
+            prefix = self.path(label)
+            # LeakSanitizer cannot run under a tracer; every other test runs it.
+            env = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+            code, _, _ = run([strace, "-ff", "-qq", "-o", prefix, BINARY, "-j", "2", "--"] + files, cwd=self.dir,
+                             env=env)
+            self.assertEqual(code, 0)
+            calls, threads_made = {}, 0
+            for log in [f for f in os.listdir(self.dir) if f.startswith(label + ".")]:
+                open_fds = {}
+                with open(self.path(log)) as f:
+                    for line in f:
+                        match = syscall.match(line)
+                        if not match:
+                            continue
+                        name, args, result = match.group(1), match.group(2), int(match.group(3))
+                        threads_made += name in ("clone", "clone3")
+                        opened = re.match(r'AT_FDCWD, "(small\d+)"', args)
+                        if name == "openat" and opened:
+                            open_fds[result] = opened.group(1)
+                            calls[opened.group(1)] = ["openat"]
+                            continue
+                        fd = re.match(r"(\d+)\b", args)
+                        if fd and int(fd.group(1)) in open_fds:
+                            # fstat is newfstatat in glibc's own calls, fstat under some sanitizers.
+                            calls[open_fds[int(fd.group(1))]].append("fstat" if name == "newfstatat" else name)
+                            if name == "close":
+                                del open_fds[int(fd.group(1))]
+            return calls, threads_made
+
+        calls, threads_for_all = trace(names, "all")
+        self.assertEqual(sorted(calls), sorted(names))
+        # Beside open, fstat, read and close: the read lease (its signal, taking it, asking
+        # whether it still holds, giving it back) and the second look at the version that
+        # tells whether the file changed while it was read. No second read: a regular file
+        # that delivered its whole announced size in one piece is at its end.
+        for name in names:
+            self.assertEqual(calls[name], ["openat", "fcntl", "fcntl", "fstat", "read", "fcntl", "fcntl", "fstat",
+                                           "close"], name)
+        # The pool is made once: four times the files make no more threads (a sanitizer's
+        # runtime may make threads of its own, so the count is compared, not fixed).
+        _, threads_for_few = trace(names[:10], "few")
+        self.assertEqual(threads_for_all, threads_for_few)
+
+    def test_check_lists_with_every_verdict(self):
+        rows = table()
+        names = [self.write("g%d" % i, pattern(size, i)) for i, size in enumerate([0, 1, 300000, 2000000])]
+        _, listed, _ = ours(["-a", ",".join(r.name for r in rows), "--"] + names + names[:1], cwd=self.dir)
+        self.write("g2", b"changed")
+        os.remove(self.path("g0"))
+        self.write("list.sum", listed + b"junk line\n" + listed.replace(b"  g1", b"  missing"))
+        for options in ([], ["-w"], ["--quiet"], ["--ignore-missing"], ["--strict", "--status"]):
+            expected = ours(["-j", "1", "-c"] + options + ["list.sum", "list.sum"], cwd=self.dir)
+            self.assertEqual(expected[0], 1)
+            for jobs in ("2", "6"):
+                with self.subTest(options=options, jobs=jobs):
+                    self.assertEqual(ours(["-j", jobs, "-c"] + options + ["list.sum", "list.sum"], cwd=self.dir),
+                                     expected)
+
+
+class TreeTest(Fixture):
+    """-r walks trees in byte order of names, --files-from reads lists of names; the
+    lines are coreutils' for the same files in that order."""
+
+    def make_tree(self):
+        """A tree with names in awkward byte order, a link to a directory, a link loop,
+        a dangling link, a FIFO and empty files. Returns the files -r reads, in order."""
+        layout = {"t/B": b"B", "t/a": b"a", "t/a b/x": b"x", "t/caf\u00e9": b"e", "t/.hidden": b"h",
+                  "t/Z/1": b"", "t/Z/10": b"10", "t/Z/2/deep": b"deep", "t/_": pattern(300000, 1)}
+        for name, data in layout.items():
+            path = os.path.join(os.fsencode(self.dir), os.fsencode(name))
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(data)
+        os.symlink("Z", self.path("t/link-to-dir"))
+        os.symlink("..", self.path("t/Z/up"))
+        os.symlink("a", self.path("t/link-to-file"))
+        os.symlink("nowhere", self.path("t/dangling"))
+        os.mkfifo(self.path("t/fifo"))
+
+    def python_walk(self, top, follow):
+        """The order -r promises, computed independently: entries sorted as bytes."""
+        files, messages, ancestors = [], [], []
+
+        def walk(path):
+            st = os.stat(path)
+            if (st.st_dev, st.st_ino) in ancestors:
+                messages.append(PROGRAM + ": " + path + ": Too many levels of symbolic links")
+                return
+            ancestors.append((st.st_dev, st.st_ino))
+            for entry in sorted(os.listdir(os.fsencode(path))):
+                child = os.path.join(path, os.fsdecode(entry)) if not path.endswith("/") else path + os.fsdecode(entry)
+                full = os.path.join(self.dir, child)
+                if os.path.islink(full) and not os.path.exists(full):
+                    files.append(child)
+                elif os.path.isdir(full):
+                    if follow or not os.path.islink(full):
+                        walk(child)
+                elif os.path.isfile(full):
+                    files.append(child)
+                else:
+                    messages.append(PROGRAM + ": " + child + ": not a regular file or directory; skipped")
+            ancestors.pop()
+
+        cwd = os.getcwd()
+        os.chdir(self.dir)
+        try:
+            walk(top)
+        finally:
+            os.chdir(cwd)
+        return files, messages
+
+    def test_tree_in_byte_order_as_coreutils_lists_the_files(self):
+        self.make_tree()
+        rows = self.need_coreutils()
+        row, tool = next(((r, t) for r, t in rows if r.name == "sha256"), rows[0])
+        for top, follow in (("t", False), ("t/", False), ("t", True)):
+            files, messages = self.python_walk(top, follow)
+            self.assertIn(top.rstrip("/") + "/Z/2/deep", files)
+            _, theirs, their_err = run([tool, "--"] + files, cwd=self.dir)
+            self.assertEqual(their_err.count(b"\n"), 1)  # the dangling link
+            for jobs in ("1", "2", "7"):
+                with self.subTest(top=top, follow=follow, jobs=jobs):
+                    args = ["-a", row.name, "-j", jobs, "-r"] + (["-L"] if follow else []) + [top]
+                    code, out, err = ours(args, cwd=self.dir)
+                    self.assertEqual(code, 1)
+                    self.assertEqual(out, theirs)
+                    got = err.decode(errors="replace").splitlines()
+                    self.assertEqual(sorted(got), sorted(messages + [PROGRAM + ": " + top.rstrip("/")
+                                                                     + "/dangling: No such file or directory"]))
+        # A tree holding only good files exits 0; a file operand beside it is read as is.
+        for extra in ("t/dangling", "t/fifo", "t/Z/up", "t/link-to-dir"):
+            os.remove(self.path(extra))
+        code, out, err = ours(["-a", row.name, "-r", "t", "t/a"], cwd=self.dir)
+        files, _ = self.python_walk("t", False)
+        self.assertEqual((code, out, err), run([tool, "--"] + files + ["t/a"], cwd=self.dir))
+
+    def test_unreadable_directory_is_reported_and_the_walk_goes_on(self):
+        setpriv = shutil.which("setpriv")
+        if os.geteuid() != 0 or setpriv is None:
+            self.skipTest("needs root and setpriv to drop to another user")
+        os.makedirs(self.path("t/locked"))
+        for name in ("t/a", "t/locked/s", "t/z"):
+            self.write(name, b"x")
+        os.chmod(self.path("t/locked"), 0o700)
+        drop = [setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"]
+        code, out, err = run(drop + [BINARY, "-r", "t"], cwd=self.dir)
+        self.assertEqual(code, 1)
+        self.assertEqual(err, (PROGRAM + ": t/locked: Permission denied\n").encode())
+        self.assertEqual([l.split(b"  ")[1] for l in out.splitlines()], [b"t/a", b"t/z"])
+
+    def test_files_from_a_list(self):
+        rows = self.need_coreutils()
+        row, tool = rows[0]
+        names = [self.write(n, pattern(i * 100, i)) for i, n in enumerate(["one", "two words", "three"])]
+        _, theirs, _ = run([tool, "--"] + names, cwd=self.dir)
+        self.write("list", "\n".join(names).encode() + b"\n")
+        self.write("list0", "\0".join(names).encode())
+        for args, stdin in ((["--files-from", "list"], None), (["--files-from=-"], "list"),
+                            (["-z", "--files-from", "list0"], None), (["-j", "3", "--files-from", "list"], None)):
+            with self.subTest(args=args):
+                data = None
+                if stdin:
+                    with open(self.path(stdin), "rb") as f:
+                        data = f.read()
+                code, out, err = ours(["-a", row.name] + args, cwd=self.dir, input_bytes=data)
+                expected = theirs if "-z" not in args else theirs.replace(b"\n", b"\0")
+                self.assertEqual((code, out, err), (0, expected, b""))
+        cases = [  # (list, stdin, output names, message)
+            (b"one\n\nthree\n", True, [b"one", b"three"], "-:2: invalid zero-length file name"),
+            (b"one\n-\n", True, [b"one"],
+             "-:2: when reading file names from standard input, no file name of '-' allowed"),
+            (b"missing\none\n", False, [b"one"], "missing: No such file or directory"),
+        ]
+        for listed, from_stdin, shown, message in cases:
+            with self.subTest(listed=listed):
+                self.write("bad-list", listed)
+                args = ["--files-from", "-"] if from_stdin else ["--files-from", "bad-list"]
+                code, out, err = ours(["-a", row.name] + args, cwd=self.dir, input_bytes=listed if from_stdin else b"")
+                self.assertEqual(code, 1)
+                self.assertEqual([l.split(b"  ")[1] for l in out.splitlines()], shown)
+                self.assertEqual(err.decode(), PROGRAM + ": " + message + "\n")
+        self.assertEqual(ours(["--files-from", "nothing-here"], cwd=self.dir),
+                         (1, b"", (PROGRAM + ": nothing-here: No such file or directory\n").encode()))
+
+
 class BigFileTest(Fixture):
     """A sparse file of 4 GiB + 3 bytes: counts and offsets past 32 bits."""
 
@@ -590,6 +872,11 @@ class UsageTest(Fixture):
             (["--tag", "-t"], "--tag does not support --text mode\n" + try_help),
             (["--list", "--self-test"], "--check, --list and --self-test cannot be combined\n" + try_help),
             (["--list", "f"], "extra operand 'f'\n" + try_help),
+            (["--files-from", "l", "f"],
+             "extra operand 'f': file operands cannot be combined with --files-from\n" + try_help),
+            (["-c", "-r"], "the --recursive option is meaningless when verifying checksums\n" + try_help),
+            (["-j", "0"], "invalid number of jobs: '0' (1 to 1024)\n" + try_help),
+            (["--jobs=x"], "invalid number of jobs: 'x' (1 to 1024)\n" + try_help),
         ]
         for args, message in cases:
             with self.subTest(args=args):
@@ -601,23 +888,37 @@ class UsageTest(Fixture):
         self.assertTrue(out.startswith(b"Usage: orvanta-sum [OPTION]... [FILE]...\n"))
         for row in table():
             self.assertIn(row.name.encode(), out)
+        for option in (b"--jobs", b"--recursive", b"--follow", b"--files-from", b"ORVANTA_CPU=portable"):
+            self.assertIn(option, out)
         code, out, err = ours(["--version"])
         self.assertEqual((code, err), (0, b""))
         self.assertRegex(out, rb"^orvanta-sum \(Orvanta\) [0-9.]+\n")
 
         rows = table()
         self.assertEqual(len({r.name for r in rows}), len(rows))
-        self.assertEqual(len({r.id for r in rows}), len(rows))
         for row in rows:
             with self.subTest(algorithm=row.name):
                 self.assertEqual(row.bits % 8, 0)
                 # The engine's own name is the same algorithm as the command-line name.
                 self.assertEqual(row.engine.replace("-", "").lower(), row.name)
 
-    def test_self_test_runs_every_engine(self):
-        code, out, err = ours(["--self-test"])
-        self.assertEqual((code, err), (0, b""))
-        self.assertEqual(out.decode(), "".join("%s: OK\n" % r.name for r in table()))
+    def test_self_test_runs_every_engine_and_names_its_code_path(self):
+        with open("/proc/cpuinfo") as f:
+            flags = set(next((l for l in f if l.startswith("flags")), "").split())
+        hardware = {"sha1": "SHA extensions" if "sha_ni" in flags else "portable",
+                    "sha256": "SHA extensions" if "sha_ni" in flags else "portable",
+                    "sha384": "AVX-512VL" if {"avx512vl", "bmi2"} <= flags else "portable",
+                    "sha512": "AVX-512VL" if {"avx512vl", "bmi2"} <= flags else "portable"}
+        for cpu in ("portable", None):
+            with self.subTest(cpu=cpu):
+                env = dict(os.environ)
+                env.pop("ORVANTA_CPU", None)
+                if cpu:
+                    env["ORVANTA_CPU"] = cpu
+                code, out, err = ours(["--self-test"], env=env)
+                self.assertEqual((code, err), (0, b""))
+                self.assertEqual(out.decode(), "".join(
+                    "%s: OK (%s)\n" % (r.name, cpu or hardware.get(r.name, "portable")) for r in table()))
 
 
 class ProgressTest(Fixture):
@@ -683,6 +984,29 @@ class ProgressTest(Fixture):
         err = self.run_slow(["--progress"], stderr_is_terminal=False)
         self.assertIn(b"MB/s", err)
         self.assertTrue(err.endswith(b"\r\x1b[K"), err)
+
+    def test_interrupt_clears_the_line_and_exits_130(self):
+        read_end, write_end = os.pipe()
+        master, err_fd = pty.openpty()
+        proc = subprocess.Popen([BINARY, "-a", table()[0].name], stdin=read_end, stdout=subprocess.PIPE,
+                                stderr=err_fd)
+        os.close(read_end)
+        os.close(err_fd)
+        seen = b""
+        deadline = time.monotonic() + 30
+        while b"MB/s" not in seen and time.monotonic() < deadline:
+            os.write(write_end, b"x" * 1000)
+            time.sleep(0.05)
+            while select.select([master], [], [], 0)[0]:
+                seen += os.read(master, 4096)
+        proc.send_signal(signal.SIGINT)
+        out, _ = proc.communicate(timeout=30)
+        os.close(write_end)
+        seen += self.drain(master)
+        os.close(master)
+        self.assertIn(b"MB/s", seen)
+        self.assertEqual((proc.returncode, out), (130, b""))
+        self.assertTrue(seen.endswith(b"\r\x1b[K"), seen[-80:])
 
     def test_quick_files_show_nothing_even_on_a_terminal(self):
         self.write("small", b"small")

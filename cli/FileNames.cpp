@@ -1,0 +1,197 @@
+#include "FileNames.h"
+
+#include "Console.h"
+#include "Names.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace orvanta::cli {
+
+namespace {
+
+std::string Join(const std::string& Directory, const std::string& Name)
+{
+    if (!Directory.empty() && Directory.back() == '/')
+        return Directory + Name;
+    return Directory + "/" + Name;
+}
+
+TNameEntry File(std::string Name)
+{
+    return {TNameEntry::TKind::File, std::move(Name), 0, {}};
+}
+
+TNameEntry Problem(std::string Name, int Error, std::string Text = {})
+{
+    return {TNameEntry::TKind::Problem, std::move(Name), Error, std::move(Text)};
+}
+
+} // namespace
+
+TFileNames::TFileNames(const TOptions& Options) : FOptions(Options)
+{
+    if (!Options.FilesFrom)
+        return;
+    FListIsStdin = IsStandardInput(*Options.FilesFrom);
+    FList = FListIsStdin ? stdin : std::fopen(Options.FilesFrom->c_str(), "re");
+    FListError = errno;
+}
+
+TFileNames::~TFileNames()
+{
+    if (FList != nullptr && !FListIsStdin)
+        std::fclose(FList);
+    std::free(FLine);
+}
+
+// The next operand or listed name; a problem with the list itself comes back in Problem.
+std::optional<std::string> TFileNames::NextGivenName(std::optional<TNameEntry>& Failure)
+{
+    if (!FOptions.FilesFrom) {
+        if (FOperand < FOptions.Files.size())
+            return FOptions.Files[FOperand++];
+        if (FOperand++ == 0)
+            return std::string(kStandardInputName); // no operand: standard input
+        return std::nullopt;
+    }
+    if (FListDone)
+        return std::nullopt;
+    const std::string& ListName = *FOptions.FilesFrom;
+    if (FList == nullptr) {
+        FListDone = true;
+        Failure = Problem(ListName, FListError);
+        return std::nullopt;
+    }
+    const char Delimiter = FOptions.Zero ? '\0' : '\n';
+    const ssize_t Got = ::getdelim(&FLine, &FLineCapacity, Delimiter, FList);
+    if (Got < 0) {
+        FListDone = true;
+        if (std::ferror(FList))
+            Failure = Problem(ListName, 0, QuoteName(ListName) + ": read error");
+        return std::nullopt;
+    }
+    ++FListLine;
+    std::string Name(FLine, static_cast<std::size_t>(Got));
+    if (!Name.empty() && Name.back() == Delimiter)
+        Name.pop_back();
+    const std::string Where = QuoteName(ListName) + ":" + std::to_string(FListLine) + ": ";
+    if (Name.empty())
+        Failure = Problem(Name, 0, Where + "invalid zero-length file name");
+    else if (FListIsStdin && IsStandardInput(Name))
+        Failure = Problem(Name, 0, Where + "when reading file names from standard input, no file name of '-' allowed");
+    return Name;
+}
+
+void ReportEntry(const TNameEntry& Entry)
+{
+    if (Entry.Kind == TNameEntry::TKind::Problem && Entry.Text.empty())
+        ComplainAboutFile(Entry.Name, Entry.Error);
+    else if (Entry.Kind != TNameEntry::TKind::File)
+        Complain(Entry.Text);
+}
+
+std::optional<TNameEntry> TFileNames::Next()
+{
+    for (;;) {
+        if (!FLevels.empty()) {
+            if (std::optional<TNameEntry> Entry = FromTree())
+                return Entry;
+            continue;
+        }
+        std::optional<TNameEntry> Failure;
+        const std::optional<std::string> Name = NextGivenName(Failure);
+        if (Failure)
+            return Failure;
+        if (!Name)
+            return std::nullopt;
+        // Operands are followed when they are links: naming a directory asks for it.
+        struct stat Info {};
+        if (FOptions.Recursive && !IsStandardInput(*Name) && ::stat(Name->c_str(), &Info) == 0
+            && S_ISDIR(Info.st_mode)) {
+            if (std::optional<TNameEntry> Failed = Descend(*Name))
+                return Failed;
+            continue;
+        }
+        return File(*Name);
+    }
+}
+
+// The next entry of the innermost directory being walked; nothing when that entry was a
+// directory now entered or skipped, or the directory is done.
+std::optional<TNameEntry> TFileNames::FromTree()
+{
+    TLevel& Level = FLevels.back();
+    if (Level.Index == Level.Entries.size()) {
+        FLevels.pop_back();
+        return std::nullopt;
+    }
+    const TDirEntry& Entry = Level.Entries[Level.Index++];
+    std::string Path = Join(Level.Path, Entry.Name);
+
+    unsigned char Type = Entry.Type;
+    if (Type == DT_UNKNOWN || Type == DT_LNK) {
+        struct stat Info {};
+        // A link is judged by what it points to; a dangling one is left for the read to
+        // report.
+        if (::stat(Path.c_str(), &Info) != 0)
+            return File(std::move(Path));
+        const bool Link = Type == DT_LNK;
+        Type = S_ISREG(Info.st_mode) ? DT_REG : S_ISDIR(Info.st_mode) ? DT_DIR : DT_FIFO;
+        if (Type == DT_DIR && Link && !FOptions.Follow)
+            return std::nullopt; // links to directories are followed only with -L
+    }
+    if (Type == DT_REG)
+        return File(std::move(Path));
+    if (Type == DT_DIR)
+        return Descend(Path);
+    // A FIFO could block the walk for ever, a device read for ever.
+    return TNameEntry{TNameEntry::TKind::Note, Path, 0,
+        QuoteName(Path) + ": not a regular file or directory; skipped"};
+}
+
+// Enters Path: its entries, sorted, become the innermost level. A problem when the
+// directory cannot be read or, under -L, is one of the directories being walked.
+std::optional<TNameEntry> TFileNames::Descend(const std::string& Path)
+{
+    DIR* Directory = ::opendir(Path.c_str());
+    if (Directory == nullptr)
+        return Problem(Path, errno);
+    TLevel Level;
+    Level.Path = Path;
+    struct stat Info {};
+    if (::fstat(::dirfd(Directory), &Info) == 0) {
+        Level.Device = Info.st_dev;
+        Level.Inode = Info.st_ino;
+    }
+    const bool Loop = std::any_of(FLevels.begin(), FLevels.end(),
+        [&](const TLevel& Outer) { return Outer.Device == Level.Device && Outer.Inode == Level.Inode; });
+    if (Loop) {
+        ::closedir(Directory);
+        return Problem(Path, ELOOP);
+    }
+    int Error = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* Entry = ::readdir(Directory);
+        if (Entry == nullptr) {
+            Error = errno;
+            break;
+        }
+        const std::string_view Name = Entry->d_name;
+        if (Name != "." && Name != "..")
+            Level.Entries.push_back({std::string(Name), Entry->d_type});
+    }
+    ::closedir(Directory);
+    if (Error != 0)
+        return Problem(Path, Error);
+    std::sort(Level.Entries.begin(), Level.Entries.end(),
+        [](const TDirEntry& A, const TDirEntry& B) { return A.Name < B.Name; });
+    FLevels.push_back(std::move(Level));
+    return std::nullopt;
+}
+
+} // namespace orvanta::cli

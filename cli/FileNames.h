@@ -1,0 +1,72 @@
+#pragma once
+
+// The names a run reads, in order: the operands, or the names listed by --files-from,
+// with directories walked under -r in byte order of their entries' names, so that two
+// runs over the same tree print the same lines. The walk keeps one directory's names
+// per level, never the whole tree.
+
+#include "Options.h"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace orvanta::cli {
+
+struct TNameEntry {
+    enum class TKind {
+        File,    // Name is to be read
+        Problem, // reported as an error (exit 1): Error is errno, or Text says what
+        Note,    // reported on stderr, not an error: Text
+    };
+    TKind Kind = TKind::File;
+    std::string Name;
+    int Error = 0;
+    std::string Text;
+};
+
+// Prints a Problem or Note entry as the error or note it is.
+void ReportEntry(const TNameEntry& Entry);
+
+class TFileNames {
+public:
+    explicit TFileNames(const TOptions& Options);
+    ~TFileNames();
+    TFileNames(const TFileNames&) = delete;
+    TFileNames& operator=(const TFileNames&) = delete;
+
+    // The next entry; nullopt once every name has been given.
+    std::optional<TNameEntry> Next();
+
+private:
+    struct TDirEntry {
+        std::string Name;
+        unsigned char Type; // d_type as readdir gave it
+    };
+    struct TLevel {
+        std::string Path; // as given, then joined name by name
+        std::vector<TDirEntry> Entries;
+        std::size_t Index = 0;
+        dev_t Device = 0;
+        ino_t Inode = 0;
+    };
+
+    std::optional<std::string> NextGivenName(std::optional<TNameEntry>& Problem);
+    std::optional<TNameEntry> FromTree();
+    std::optional<TNameEntry> Descend(const std::string& Path);
+
+    const TOptions& FOptions;
+    std::size_t FOperand = 0;
+    std::FILE* FList = nullptr;
+    int FListError = 0; // errno of opening the list
+    bool FListIsStdin = false;
+    bool FListDone = false;
+    std::uintmax_t FListLine = 0;
+    char* FLine = nullptr;
+    std::size_t FLineCapacity = 0;
+    std::vector<TLevel> FLevels;
+};
+
+} // namespace orvanta::cli

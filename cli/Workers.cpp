@@ -1,0 +1,244 @@
+#include "Workers.h"
+
+#include "Names.h"
+
+#include "engine/DigestText.h"
+
+#include <algorithm>
+#include <sched.h>
+#include <unistd.h>
+
+namespace orvanta::cli {
+
+unsigned ProcessorsAvailable()
+{
+    cpu_set_t Set;
+    CPU_ZERO(&Set);
+    if (::sched_getaffinity(0, sizeof Set, &Set) == 0 && CPU_COUNT(&Set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&Set));
+    const long Online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return Online > 0 ? static_cast<unsigned>(Online) : 1;
+}
+
+// Sixteen items per thread: enough that a thread finding the head busy has others to
+// take and that threads seldom sleep between tiny files; an item holds a name, its
+// engines and its digests, never file bytes, so the window costs little memory.
+TOrderedRun::TOrderedRun(unsigned Jobs, TProgressLine& Progress)
+    : FJobs(Jobs != 0 ? Jobs : ProcessorsAvailable()), FProgress(Progress), FItems(16 * std::size_t{FJobs} + 16)
+{
+}
+
+TOrderedRun::~TOrderedRun()
+{
+    FStopping.store(true, std::memory_order_release);
+    Wake();
+    FThreads.clear(); // joins: each finishes the item in its hands first
+}
+
+void TOrderedRun::Add(std::string Path, std::vector<const TCliAlgorithm*> Rows, TFinish Finish)
+{
+    Append(true, std::move(Path), std::move(Rows), std::move(Finish));
+}
+
+void TOrderedRun::Add(TFinish Finish)
+{
+    Append(false, {}, {}, std::move(Finish));
+}
+
+void TOrderedRun::Append(bool Read, std::string Path, std::vector<const TCliAlgorithm*> Rows, TFinish Finish)
+{
+    // Standard input can be read by one item at a time only, in its turn: such an item
+    // runs alone.
+    const bool Alone = Read && IsStandardInput(Path);
+    if (Alone)
+        Drain();
+    const std::uint64_t Index = FAdded.load(std::memory_order_relaxed);
+    while (Index - FFinished == FItems.size())
+        Step();
+    TItem& Item = FItems[Index % FItems.size()];
+    Item.Read = Read;
+    Item.Path = std::move(Path);
+    Item.Rows = std::move(Rows);
+    Item.Finish = std::move(Finish);
+    Item.State.store(kReady, std::memory_order_relaxed);
+    FAdded.store(Index + 1, std::memory_order_release);
+    // A second file to read is the first moment another thread could help.
+    if (Read && ++FReadItems == 2)
+        StartThreads();
+    // A sleeping thread is woken only when there is an item for it beside the one this
+    // thread will take: handing a tiny file over costs more than reading it here.
+    if (Index + 1 - FClaimed.load(std::memory_order_acquire) >= 2)
+        Wake();
+    if (Alone)
+        Drain();
+}
+
+void TOrderedRun::Drain()
+{
+    while (Step()) {
+    }
+}
+
+bool TOrderedRun::Step()
+{
+    if (FFinished == FAdded.load(std::memory_order_relaxed))
+        return false;
+    const std::uint32_t Seen = FWake.load(std::memory_order_acquire);
+    if (FinishHead() || TryWork(FReader, &FProgress) || TryHelp(nullptr))
+        return true;
+    FWake.wait(Seen, std::memory_order_acquire);
+    return true;
+}
+
+bool TOrderedRun::FinishHead()
+{
+    TItem& Item = FItems[FFinished % FItems.size()];
+    if (Item.State.load(std::memory_order_acquire) != kDone)
+        return false;
+    const TFinish Finish = std::move(Item.Finish);
+    const TOutcome Outcome = std::move(Item.Outcome);
+    const std::exception_ptr Failure = std::exchange(Item.Failure, nullptr);
+    Item.Finish = nullptr;
+    Item.Outcome = {};
+    Item.State.store(kFree, std::memory_order_relaxed);
+    ++FFinished;
+    if (Failure)
+        std::rethrow_exception(Failure);
+    Finish(Outcome);
+    return true;
+}
+
+bool TOrderedRun::Unclaimed() const
+{
+    return FClaimed.load(std::memory_order_acquire) < FAdded.load(std::memory_order_acquire);
+}
+
+bool TOrderedRun::TryWork(TFileReader& Reader, TProgressLine* Progress)
+{
+    std::uint64_t Index = FClaimed.load(std::memory_order_acquire);
+    while (Index < FAdded.load(std::memory_order_acquire)) {
+        if (FClaimed.compare_exchange_weak(Index, Index + 1, std::memory_order_acq_rel)) {
+            Work(FItems[Index % FItems.size()], Reader, Progress);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TOrderedRun::Work(TItem& Item, TFileReader& Reader, TProgressLine* Progress)
+{
+    try {
+        if (Item.Read) {
+            std::vector<THashEngine*> Engines;
+            for (const TCliAlgorithm* Row : Item.Rows) {
+                std::unique_ptr<THashEngine>& Engine = Item.Engines[Row];
+                if (!Engine)
+                    Engine.reset(Row->EngineClass->Create(nullptr));
+                Engines.push_back(Engine.get());
+            }
+            Item.Outcome.Read = Reader.Feed(Item.Path, Engines, FJobs > 1 ? this : nullptr, Progress);
+            if (Item.Outcome.Read.Status == TSourceStatus::Ok) {
+                for (THashEngine* Engine : Engines)
+                    Item.Outcome.Hex.push_back(FinishToHex(*Engine, THexCase::Lower));
+            }
+        }
+    } catch (...) {
+        Item.Failure = std::current_exception();
+    }
+    Item.State.store(kDone, std::memory_order_release);
+    Wake();
+}
+
+bool TOrderedRun::TryHelp(TProgressLine* Progress)
+{
+    if (FPosted.load(std::memory_order_acquire) == 0)
+        return false;
+    TPieceJob* Job = nullptr;
+    {
+        std::lock_guard Guard(FBoardLock);
+        for (auto& [Posted, Helpers] : FBoard) {
+            if (!Posted->Finished()) {
+                Job = Posted;
+                ++Helpers;
+                break;
+            }
+        }
+    }
+    if (Job == nullptr)
+        return false;
+    // Items waiting for a thread come first: a file to itself keeps a thread busiest.
+    Job->Participate(Progress, [this] { return Unclaimed(); });
+    {
+        std::lock_guard Guard(FBoardLock);
+        for (auto& [Posted, Helpers] : FBoard) {
+            if (Posted == Job)
+                --Helpers;
+        }
+    }
+    // Through the run's own condition variable: the job may be gone once its owner sees
+    // no helper left.
+    FHelperLeft.notify_all();
+    return true;
+}
+
+void TOrderedRun::Post(TPieceJob& Job)
+{
+    // Only the caller's thread runs while no thread has been made.
+    if (!FStarted.load(std::memory_order_acquire))
+        StartThreads();
+    {
+        std::lock_guard Guard(FBoardLock);
+        FBoard.emplace_back(&Job, 0);
+    }
+    FPosted.fetch_add(1, std::memory_order_acq_rel);
+    Wake();
+}
+
+void TOrderedRun::Withdraw(TPieceJob& Job)
+{
+    std::unique_lock Guard(FBoardLock);
+    const auto Entry = [&] {
+        return std::find_if(FBoard.begin(), FBoard.end(), [&](const auto& Posted) { return Posted.first == &Job; });
+    };
+    FHelperLeft.wait(Guard, [&] { return Entry()->second == 0; });
+    FBoard.erase(Entry());
+    FPosted.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+void TOrderedRun::StartThreads()
+{
+    if (FStarted.exchange(true) || FJobs < 2)
+        return;
+    for (unsigned I = 1; I < FJobs; ++I) {
+        try {
+            FThreads.emplace_back([this] { WorkerLoop(); });
+        } catch (const std::system_error&) {
+            break; // fewer threads than asked is only slower
+        }
+    }
+}
+
+void TOrderedRun::WorkerLoop()
+{
+    try {
+        TFileReader Reader;
+        for (;;) {
+            const std::uint32_t Seen = FWake.load(std::memory_order_acquire);
+            if (FStopping.load(std::memory_order_acquire))
+                return;
+            if (TryWork(Reader, nullptr) || TryHelp(nullptr))
+                continue;
+            FWake.wait(Seen, std::memory_order_acquire);
+        }
+    } catch (const std::bad_alloc&) {
+        // No buffers for this thread: the others do its share.
+    }
+}
+
+void TOrderedRun::Wake()
+{
+    FWake.fetch_add(1, std::memory_order_acq_rel);
+    FWake.notify_all();
+}
+
+} // namespace orvanta::cli

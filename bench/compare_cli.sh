@@ -113,7 +113,7 @@ run_case() {
             printf "  %-28s %8.3f s %8.2f\n", t, ns / 1e9, ns / ours }'
     done
     awk -v one="${medians[1]}" -v two="${medians[2]}" 'BEGIN {
-        printf "  speed-up from -j 1 to -j 2: %.2f\n", one / two }'
+        printf "  speed-up from -j 1 to -j 2 (second to third line): %.2f\n", one / two }'
 }
 
 scale_cases() {
@@ -131,6 +131,14 @@ scale_cases() {
     done
     cat "$data"/many/* "$file" >/dev/null
     local cd="cd '$data' &&"
+
+    # What two cores give right now: two single-threaded processes side by side against
+    # one after the other. No speed-up of -j 2 can beat this ratio.
+    run_case "the machine: sha256sum of 8 x 64 MiB, two processes side by side" <<EOF2
+one process|sha256sum '$data'/many/f0[1-8]
+one after the other|sha256sum '$data'/many/f0[1-4]; sha256sum '$data'/many/f0[5-8]
+side by side|sha256sum '$data'/many/f0[1-4] & sha256sum '$data'/many/f0[5-8] & wait
+EOF2
 
     run_case "one cached file, md5,sha1,sha256 ($bytes bytes)" <<EOF2
 orvanta-sum|$binary --no-progress -a md5,sha1,sha256 '$file'

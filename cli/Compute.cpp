@@ -6,8 +6,6 @@
 #include "Names.h"
 #include "Workers.h"
 
-#include <algorithm>
-#include <cctype>
 #include <vector>
 
 namespace orvanta::cli {
@@ -47,7 +45,7 @@ int ComputeDigests(const TOptions& Options, TProgressLine& Progress)
     }
 
     bool AllRead = true;
-    TOrderedRun Run(Options.Jobs, Progress);
+    TOrderedRun Run(Options.Jobs, Progress, Options.Upper ? THexCase::Upper : THexCase::Lower);
     TFileNames Names(Options);
     while (std::optional<TNameEntry> Entry = Names.Next()) {
         if (Entry->Kind != TNameEntry::TKind::File) {
@@ -63,13 +61,8 @@ int ComputeDigests(const TOptions& Options, TProgressLine& Progress)
                 AllRead = false;
                 return;
             }
-            for (std::size_t I = 0; I < Rows.size(); ++I) {
-                std::string Hex = Outcome.Hex[I];
-                if (Options.Upper)
-                    std::transform(Hex.begin(), Hex.end(), Hex.begin(),
-                        [](char C) { return static_cast<char>(std::toupper(static_cast<unsigned char>(C))); });
-                Print(DigestLine(Options, *Rows[I], Hex, Name));
-            }
+            for (std::size_t I = 0; I < Rows.size(); ++I)
+                Print(DigestLine(Options, *Rows[I], Outcome.Hex[I], Name));
         });
     }
     Run.Drain();

@@ -23,8 +23,8 @@ unsigned ProcessorsAvailable()
 // Sixteen items per thread: enough that a thread finding the head busy has others to
 // take and that threads seldom sleep between tiny files; an item holds a name, its
 // engines and its digests, never file bytes, so the window costs little memory.
-TOrderedRun::TOrderedRun(unsigned Jobs, TProgressLine& Progress)
-    : FJobs(Jobs != 0 ? Jobs : ProcessorsAvailable()), FProgress(Progress), FItems(16 * std::size_t{FJobs} + 16)
+TOrderedRun::TOrderedRun(unsigned Jobs, TProgressLine& Progress, THexCase Case)
+    : FJobs(Jobs != 0 ? Jobs : ProcessorsAvailable()), FCase(Case), FProgress(Progress), FItems(16 * std::size_t{FJobs} + 16)
 {
 }
 
@@ -139,7 +139,7 @@ void TOrderedRun::Work(TItem& Item, TFileReader& Reader, TProgressLine* Progress
             Item.Outcome.Read = Reader.Feed(Item.Path, Engines, FJobs > 1 ? this : nullptr, Progress);
             if (Item.Outcome.Read.Status == TSourceStatus::Ok) {
                 for (THashEngine* Engine : Engines)
-                    Item.Outcome.Hex.push_back(FinishToHex(*Engine, THexCase::Lower));
+                    Item.Outcome.Hex.push_back(FinishToHex(*Engine, FCase));
             }
         }
     } catch (...) {

@@ -15,6 +15,8 @@
 #include "Progress.h"
 #include "Reader.h"
 
+#include "engine/DigestText.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -44,7 +46,8 @@ public:
     using TFinish = std::function<void(const TOutcome&)>;
 
     // Jobs: threads in all, the caller's included; 0 for one per available processor.
-    TOrderedRun(unsigned Jobs, TProgressLine& Progress);
+    // Case: how the digests of TOutcome::Hex are written.
+    TOrderedRun(unsigned Jobs, TProgressLine& Progress, THexCase Case = THexCase::Lower);
     ~TOrderedRun();
 
     TOrderedRun(const TOrderedRun&) = delete;
@@ -88,6 +91,7 @@ private:
     bool Unclaimed() const;
 
     const unsigned FJobs;
+    const THexCase FCase;
     TProgressLine& FProgress;
     std::vector<TItem> FItems; // the window, used as a ring
     // Items [FFinished, FAdded) are in the window; [FClaimed, FAdded) wait for a thread.

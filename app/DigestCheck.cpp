@@ -1,5 +1,7 @@
 #include "DigestCheck.h"
 
+#include "../platform/NameEscape.h"
+
 #include <algorithm>
 #include <optional>
 #include <stdexcept>
@@ -85,27 +87,6 @@ struct TLine {
 };
 
 // The name of a line led by a backslash: \\, \n and \r stand for themselves.
-std::optional<std::string> Unescape(std::string_view Raw)
-{
-    std::string Name;
-    for (std::size_t I = 0; I < Raw.size(); ++I) {
-        if (Raw[I] != '\\') {
-            Name += Raw[I];
-            continue;
-        }
-        const char Next = I + 1 < Raw.size() ? Raw[++I] : '\0';
-        if (Next == '\\')
-            Name += '\\';
-        else if (Next == 'n')
-            Name += '\n';
-        else if (Next == 'r')
-            Name += '\r';
-        else
-            return std::nullopt;
-    }
-    return Name;
-}
-
 std::optional<TLine> ReadTagged(std::string_view Text, bool Escaped)
 {
     const std::size_t Open = Text.find('(');
@@ -120,7 +101,7 @@ std::optional<TLine> ReadTagged(std::string_view Text, bool Escaped)
     if (Rest.empty() || !std::all_of(Rest.begin(), Rest.end(), IsHex))
         return std::nullopt;
     const std::string_view RawName = Text.substr(Open + 1, Close - Open - 1);
-    std::optional<std::string> Name = Escaped ? Unescape(RawName) : std::string(RawName);
+    std::optional<std::string> Name = Escaped ? UnescapeName(RawName) : std::string(RawName);
     if (!Name)
         return std::nullopt;
     return TLine{std::string(Rest), std::move(*Name), Engine};
@@ -143,7 +124,7 @@ std::optional<TLine> ReadLine(std::string_view Text)
     if (DigestEnd > 0 && DigestEnd + 2 < Text.size() && IsBlank(Text[DigestEnd])
         && (IsBlank(Text[DigestEnd + 1]) || Text[DigestEnd + 1] == '*')) {
         const std::string_view RawName = Text.substr(DigestEnd + 2);
-        std::optional<std::string> Name = Escaped ? Unescape(RawName) : std::string(RawName);
+        std::optional<std::string> Name = Escaped ? UnescapeName(RawName) : std::string(RawName);
         if (!Name)
             return std::nullopt;
         return TLine{std::string(Text.substr(0, DigestEnd)), std::move(*Name)};
@@ -204,17 +185,7 @@ std::string ChecksumLine(const TEngineEntry& Engine, std::string_view DigestHex,
 {
     std::string Hex(DigestHex);
     std::transform(Hex.begin(), Hex.end(), Hex.begin(), Lower);
-    std::string Name;
-    for (const char C : BaseName) {
-        if (C == '\\')
-            Name += "\\\\";
-        else if (C == '\n')
-            Name += "\\n";
-        else if (C == '\r')
-            Name += "\\r";
-        else
-            Name += C;
-    }
+    const std::string Name = EscapeName(BaseName);
     const std::string Lead = Name.size() != BaseName.size() ? "\\" : "";
     if (std::find(std::begin(kTwoColumnEngines), std::end(kTwoColumnEngines), Engine.Name) != std::end(kTwoColumnEngines))
         return Lead + Hex + "  " + Name;

@@ -3,6 +3,8 @@
 // How file names appear in orvanta-sum's output and messages, byte for byte as the
 // coreutils digest tools show them, so scripts written against those keep working.
 
+#include "platform/NameEscape.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,13 +25,6 @@ bool NeedsEscapeInDigestLine(std::string_view Name);
 
 // Check results ("NAME: OK") are escaped only for names that hold a newline.
 bool NeedsEscapeInCheckResult(std::string_view Name);
-
-// Backslash, newline and carriage return as \\, \n and \r.
-std::string EscapeName(std::string_view Name);
-
-// The reverse, for the name of an escaped check line: nullopt for any other escape or a
-// lone backslash at the end.
-std::optional<std::string> UnescapeName(std::string_view Escaped);
 
 // A name as error messages show it: as is when a shell would read it back unchanged,
 // else quoted for the shell ('a b', "it's", 'tab'$'\t''x'). Printable characters are

@@ -254,8 +254,9 @@ std::string HelpText()
         "them (those of -a, when given) in the one read; it holds when one matches.\n"
         "\n"
         "Each engine picks its fastest code path for this processor (SHA extensions,\n"
-        "AVX-512); ORVANTA_CPU=portable in the environment makes every engine use its\n"
-        "portable code instead.\n"
+        "AVX-512). ORVANTA_CPU=portable in the environment makes every engine use its\n"
+        "portable code instead; ORVANTA_CPU=avx2 (x86-64) uses no AVX-512; native is the\n"
+        "default. Any other value is a usage error.\n"
         "\n"
         "Exit status: 0 if all went well, 1 if a file could not be read or a checksum did\n"
         "not match, 2 for a usage error, 130 when interrupted.\n";

@@ -5,10 +5,13 @@
 #include "Console.h"
 #include "Options.h"
 
+#include "engine/CpuFeatures.h"
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <string>
 #include <unistd.h>
 
 using namespace orvanta::cli;
@@ -35,6 +38,14 @@ int Run(int Argc, char** Argv)
             Complain(Usage.what());
         if (Usage.TryHelp())
             std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgramName);
+        return 2;
+    }
+
+    // A misspelt ORVANTA_CPU would otherwise test or time another code path than the
+    // one asked for, silently.
+    if (Options.Mode != TMode::Help && Options.Mode != TMode::Version && !orvanta::CpuChoice()) {
+        Complain(std::string("ORVANTA_CPU=") + std::getenv("ORVANTA_CPU") + " is not a choice here; use one of: " +
+            std::string(orvanta::CpuChoices()));
         return 2;
     }
 

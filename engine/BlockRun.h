@@ -29,11 +29,14 @@ template <std::size_t BlockSize, std::size_t StateWords, class TWord, class TBlo
     SecureZeroObject(Chain);
 }
 
-// One code path of an engine: its block function and its run-of-blocks function.
+// One code path of an engine: its block function, its run-of-blocks function, and the
+// name it reports (--self-test, bug reports), so that no caller needs to know which
+// hardware paths exist on which architecture.
 template <class TWord>
 struct TBlockPath {
     void (*Block)(TWord* State, const std::uint8_t* Block) noexcept;
     void (*Blocks)(TWord* State, std::uint8_t* Block, const std::uint8_t* Input, std::size_t Count) noexcept;
+    const char* Name;
 };
 
 // The portable path of an engine with framing Traits: its plain C++ block function, and
@@ -44,7 +47,8 @@ constexpr TBlockPath<typename Traits::TWord> PortablePath() noexcept
     using TWord = typename Traits::TWord;
     return {BlockFunction, [](TWord* State, std::uint8_t* Block, const std::uint8_t* Input, std::size_t Count) noexcept {
                 CompressThroughBlock<Traits::kBlockSize, Traits::kStateWords>(State, Block, Input, Count, BlockFunction);
-            }};
+            },
+        "portable"};
 }
 
 } // namespace orvanta

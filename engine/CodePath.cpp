@@ -1,34 +1,35 @@
 #include "CodePath.h"
 
+#include "Hashmd4.h"
+#include "Hashmd5.h"
+#include "Hashripemd128.h"
+#include "Hashripemd160.h"
 #include "Hashsha1.h"
 #include "Hashsha256.h"
 #include "Hashsha512.h"
-#include "x86/Sha512Avx512.h"
-#include "x86/ShaNi.h"
+#include "Hashtiger.h"
 
 namespace orvanta {
 
 namespace {
 
-// Compares the block function the engine's framing holds with a hardware one, so the
-// answer is what runs, not what the processor offers.
-template <class Framing, class TBlockFunction>
-bool Runs(TBlockFunction Hardware)
+// The name of the path the engine's framing holds, so the answer is what runs, not
+// what the processor offers; each path names itself, so nothing here depends on which
+// hardware paths this architecture has.
+template <class... TEngines>
+std::string_view PathNameOf(const THashEngineClass& Class)
 {
-    return Framing::Path().Block == Hardware;
+    std::string_view Name = "portable";
+    (void)((&Class == &ClassOf<TEngines>() ? (Name = TEngines::TFramingTraits::Path().Name, true) : false) || ...);
+    return Name;
 }
 
 } // namespace
 
 std::string_view CodePathOf(const THashEngineClass& Class)
 {
-    if (&Class == &ClassOf<THash_sha1>())
-        return Runs<TSha1Framing>(x86::Sha1BlockShaNi) ? "SHA extensions" : "portable";
-    if (&Class == &ClassOf<THash_sha256>())
-        return Runs<TSha256Framing>(x86::Sha256BlockShaNi) ? "SHA extensions" : "portable";
-    if (&Class == &ClassOf<THash_sha384>() || &Class == &ClassOf<THash_sha512>())
-        return Runs<TSha512Framing>(x86::Sha512BlockAvx512) ? "AVX-512VL" : "portable";
-    return "portable";
+    return PathNameOf<THash_md4, THash_md5, THash_sha1, THash_sha256, THash_sha384, THash_sha512, THash_ripemd128,
+        THash_ripemd160, THash_tiger>(Class);
 }
 
 } // namespace orvanta

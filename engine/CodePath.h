@@ -9,7 +9,7 @@
 
 namespace orvanta {
 
-// "SHA extensions", "AVX-512VL" or "portable".
+// The name the chosen path gives itself: "SHA extensions", "AVX-512VL", "portable"...
 std::string_view CodePathOf(const THashEngineClass& Class);
 
 } // namespace orvanta

@@ -1,7 +1,6 @@
 #include "CpuFeatures.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -12,17 +11,31 @@ namespace orvanta {
 namespace {
 
 #if defined(__x86_64__) || defined(__i386__)
+constexpr bool kX86 = true;
 // XCR0 state components: SSE (bit 1) and AVX (bit 2) for the YMM registers; with the
 // AVX-512 opmask (5), upper halves of ZMM0-15 (6) and ZMM16-31 (7) for the ZMM ones.
 constexpr unsigned kXcr0Ymm = (1u << 1) | (1u << 2);
 constexpr unsigned kXcr0Zmm = kXcr0Ymm | (1u << 5) | (1u << 6) | (1u << 7);
+#else
+constexpr bool kX86 = false;
 #endif
 
-TCpuFeatures Detect()
+std::optional<TCpuChoice> ReadChoice()
+{
+    const char* Value = std::getenv("ORVANTA_CPU");
+    const std::string_view Asked = Value == nullptr ? std::string_view{} : std::string_view{Value};
+    if (Asked.empty() || Asked == "native")
+        return TCpuChoice::Native;
+    if (Asked == "portable")
+        return TCpuChoice::Portable;
+    if (kX86 && Asked == "avx2")
+        return TCpuChoice::Avx2;
+    return std::nullopt;
+}
+
+TCpuFeatures Offered()
 {
     TCpuFeatures F;
-    if (const char* Forced = std::getenv("ORVANTA_CPU"); Forced != nullptr && std::strcmp(Forced, "portable") == 0)
-        return F;
 #if defined(__x86_64__) || defined(__i386__)
     unsigned A = 0, B = 0, C = 0, D = 0;
     if (!__get_cpuid(1, &A, &B, &C, &D))
@@ -45,11 +58,38 @@ TCpuFeatures Detect()
     F.Avx2 = YmmSaved && (B & bit_AVX2) != 0;
     F.Bmi2 = (B & bit_BMI2) != 0;
     F.Avx512Vl = ZmmSaved && F.Avx2 && F.Bmi2 && (B & bit_AVX512F) != 0 && (B & bit_AVX512VL) != 0;
+    F.Avx512Bw = F.Avx512Vl && (B & bit_AVX512BW) != 0;
 #endif
     return F;
 }
 
+TCpuFeatures Detect()
+{
+    switch (CpuChoice().value_or(TCpuChoice::Native)) {
+    case TCpuChoice::Portable: return {};
+    case TCpuChoice::Avx2: {
+        TCpuFeatures F = Offered();
+        F.Avx512Vl = false;
+        F.Avx512Bw = false;
+        return F;
+    }
+    case TCpuChoice::Native: break;
+    }
+    return Offered();
+}
+
 } // namespace
+
+std::optional<TCpuChoice> CpuChoice()
+{
+    static const std::optional<TCpuChoice> kChoice = ReadChoice();
+    return kChoice;
+}
+
+std::string_view CpuChoices() noexcept
+{
+    return kX86 ? "native, avx2, portable" : "native, portable";
+}
 
 const TCpuFeatures& CpuFeatures()
 {

@@ -1,15 +1,32 @@
 #pragma once
 
+#include <optional>
+#include <string_view>
+
 namespace orvanta {
 
-// What the processor offers the engines' special code paths. Each engine asks once, at
-// its first block, and keeps its choice. ORVANTA_CPU=portable in the environment makes
-// every answer false, so tests and benchmarks can run the portable paths too.
+// What ORVANTA_CPU asks the engines to use, so tests and benchmarks can reach every
+// code path on one machine:
+//   unset, empty or "native"  the best paths the processor offers
+//   "avx2" (x86-64 only)      as if the processor had no AVX-512
+//   "portable"                the portable C++ paths only
+enum class TCpuChoice { Native, Avx2, Portable };
+
+// The choice ORVANTA_CPU names, read once; nullopt when it names none of this
+// architecture's choices. The engines then behave as with "native": a library cannot
+// refuse to run, so the front ends ask this and refuse instead.
+std::optional<TCpuChoice> CpuChoice();
+// The spellings ORVANTA_CPU accepts here, for messages: "native, avx2, portable".
+std::string_view CpuChoices() noexcept;
+
+// What the processor offers the engines' special code paths, after ORVANTA_CPU. Each
+// engine asks once, at its first block, and keeps its choice.
 struct TCpuFeatures {
     bool ShaNi = false; // SHA-1 and SHA-256 instructions, with SSSE3 and SSE4.1
     bool Avx2 = false;  // with the operating system saving the YMM registers
     bool Bmi2 = false;
-    bool Avx512Vl = false; // AVX-512 F and VL, with the OS saving the ZMM state
+    bool Avx512Vl = false; // AVX-512 F and VL (with AVX2 and BMI2), the OS saving the ZMM state
+    bool Avx512Bw = false; // AVX-512 BW besides, for byte shuffles on whole ZMM registers
 };
 
 const TCpuFeatures& CpuFeatures();

@@ -145,7 +145,7 @@ TBlockPath<std::uint32_t> ChoosePath() noexcept
 {
 #if defined(ORVANTA_ENGINE_SHANI)
     if (CpuFeatures().ShaNi)
-        return {x86::Sha1BlockShaNi, x86::Sha1BlocksShaNi};
+        return {x86::Sha1BlockShaNi, x86::Sha1BlocksShaNi, "SHA extensions"};
 #endif
     return PortablePath<TSha1Framing, PortableBlock>();
 }

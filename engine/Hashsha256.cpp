@@ -142,7 +142,7 @@ TBlockPath<std::uint32_t> ChoosePath() noexcept
 {
 #if defined(ORVANTA_ENGINE_SHANI)
     if (CpuFeatures().ShaNi)
-        return {x86::Sha256BlockShaNi, x86::Sha256BlocksShaNi};
+        return {x86::Sha256BlockShaNi, x86::Sha256BlocksShaNi, "SHA extensions"};
 #endif
     return PortablePath<TSha256Framing, PortableBlock>();
 }

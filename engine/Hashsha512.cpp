@@ -158,7 +158,7 @@ TBlockPath<std::uint64_t> ChoosePath() noexcept
 {
 #if defined(ORVANTA_ENGINE_ASM)
     if (CpuFeatures().Bmi2 && CpuFeatures().Avx512Vl)
-        return {x86::Sha512BlockAvx512, x86::Sha512BlocksAvx512};
+        return {x86::Sha512BlockAvx512, x86::Sha512BlocksAvx512, "AVX-512VL"};
 #endif
     return PortablePath<TSha512Framing, PortableBlock>();
 }

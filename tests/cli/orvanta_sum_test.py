@@ -909,7 +909,10 @@ class UsageTest(Fixture):
                     "sha256": "SHA extensions" if "sha_ni" in flags else "portable",
                     "sha384": "AVX-512VL" if {"avx512vl", "bmi2"} <= flags else "portable",
                     "sha512": "AVX-512VL" if {"avx512vl", "bmi2"} <= flags else "portable"}
-        for cpu in ("portable", None):
+        # avx2 keeps every path but the AVX-512 ones.
+        paths = {"portable": {}, "avx2": {k: v for k, v in hardware.items() if v != "AVX-512VL"},
+                 "native": hardware, None: hardware}
+        for cpu, expected in paths.items():
             with self.subTest(cpu=cpu):
                 env = dict(os.environ)
                 env.pop("ORVANTA_CPU", None)
@@ -918,7 +921,16 @@ class UsageTest(Fixture):
                 code, out, err = ours(["--self-test"], env=env)
                 self.assertEqual((code, err), (0, b""))
                 self.assertEqual(out.decode(), "".join(
-                    "%s: OK (%s)\n" % (r.name, cpu or hardware.get(r.name, "portable")) for r in table()))
+                    "%s: OK (%s)\n" % (r.name, expected.get(r.name, "portable")) for r in table()))
+
+    def test_an_unknown_cpu_choice_is_a_usage_error(self):
+        for value in ("garbage", "PORTABLE", "portable ", "avx512"):
+            with self.subTest(value=value):
+                env = dict(os.environ, ORVANTA_CPU=value)
+                code, out, err = ours(["-a", "md5"], input_bytes=b"abc", env=env)
+                self.assertEqual((code, out), (2, b""))
+                self.assertEqual(err.decode(), "%s: ORVANTA_CPU=%s is not a choice here; use one of: "
+                                 "native, avx2, portable\n" % (PROGRAM, value))
 
 
 class ProgressTest(Fixture):

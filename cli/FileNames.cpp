@@ -2,6 +2,7 @@
 
 #include "Console.h"
 #include "Names.h"
+#include "Reader.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -28,6 +29,14 @@ TNameEntry File(std::string Name)
 TNameEntry Problem(std::string Name, int Error, std::string Text = {})
 {
     return {TNameEntry::TKind::Problem, std::move(Name), Error, std::move(Text)};
+}
+
+TNameEntry ListedFile(std::string Name, bool NoFollow)
+{
+    TNameEntry Entry = File(std::move(Name));
+    Entry.Listed = true;
+    Entry.NoFollow = NoFollow;
+    return Entry;
 }
 
 } // namespace
@@ -86,6 +95,11 @@ std::optional<std::string> TFileNames::NextGivenName(std::optional<TNameEntry>& 
     return Name;
 }
 
+std::string NotRegularNote(const std::string& Name)
+{
+    return QuoteName(Name) + ": " + kNotRegularSkipped;
+}
+
 void ReportEntry(const TNameEntry& Entry)
 {
     if (Entry.Kind == TNameEntry::TKind::Problem && Entry.Text.empty())
@@ -133,24 +147,30 @@ std::optional<TNameEntry> TFileNames::FromTree()
     std::string Path = Join(Level.Path, Entry.Name);
 
     unsigned char Type = Entry.Type;
-    if (Type == DT_UNKNOWN || Type == DT_LNK) {
-        struct stat Info {};
+    struct stat Info {};
+    if (Type == DT_UNKNOWN) {
+        if (::lstat(Path.c_str(), &Info) != 0)
+            return ListedFile(std::move(Path), !FOptions.Follow); // gone: the open reports it
+        Type = S_ISLNK(Info.st_mode) ? DT_LNK : S_ISREG(Info.st_mode) ? DT_REG : S_ISDIR(Info.st_mode) ? DT_DIR : DT_FIFO;
+    }
+    const bool Link = Type == DT_LNK;
+    if (Link) {
         // A link is judged by what it points to; a dangling one is left for the read to
         // report.
         if (::stat(Path.c_str(), &Info) != 0)
-            return File(std::move(Path));
-        const bool Link = Type == DT_LNK;
+            return ListedFile(std::move(Path), false);
         Type = S_ISREG(Info.st_mode) ? DT_REG : S_ISDIR(Info.st_mode) ? DT_DIR : DT_FIFO;
-        if (Type == DT_DIR && Link && !FOptions.Follow)
+        if (Type == DT_DIR && !FOptions.Follow)
             return std::nullopt; // links to directories are followed only with -L
     }
+    // The tree may change before the file is opened: the open takes only a regular file,
+    // without waiting on a FIFO, and, unless listed as a link or under -L, not a link.
     if (Type == DT_REG)
-        return File(std::move(Path));
+        return ListedFile(std::move(Path), !Link && !FOptions.Follow);
     if (Type == DT_DIR)
         return Descend(Path);
     // A FIFO could block the walk for ever, a device read for ever.
-    return TNameEntry{TNameEntry::TKind::Note, Path, 0,
-        QuoteName(Path) + ": not a regular file or directory; skipped"};
+    return TNameEntry{TNameEntry::TKind::Note, Path, 0, NotRegularNote(Path)};
 }
 
 // Enters Path: its entries, sorted, become the innermost level. A problem when the

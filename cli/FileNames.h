@@ -25,7 +25,14 @@ struct TNameEntry {
     std::string Name;
     int Error = 0;
     std::string Text;
+    // A File found in a walk: to be opened as the regular file it was listed as, not
+    // through a link unless it was listed as one or -L is given.
+    bool Listed = false;
+    bool NoFollow = false;
 };
+
+// The note for what a walk leaves out because it is neither a file nor a directory.
+std::string NotRegularNote(const std::string& Name);
 
 // Prints a Problem or Note entry as the error or note it is.
 void ReportEntry(const TNameEntry& Entry);

@@ -26,16 +26,18 @@ std::string TReadResult::Reason() const
     switch (Status) {
     case TSourceStatus::Changed: return "file changed as we read it";
     case TSourceStatus::OpenForWriting: return "file is open for writing in another process";
+    case TSourceStatus::NotRegular: return kNotRegularSkipped;
+    case TSourceStatus::Excluded: return "is the output file; skipped";
     default: return std::strerror(Error);
     }
 }
 
-TReadResult OpenInput(const std::string& Name, TInput& Input)
+TReadResult OpenInput(const std::string& Name, const TSourceOptions& Options, TInput& Input)
 {
     // Standard input and FIFOs have no version to compare before and after: what they
     // deliver up to the end is all there is. A file redirected to standard input has one.
     Input.IsStdin = IsStandardInput(Name);
-    const TSourceStatus Opened = Input.IsStdin ? Input.Source.Adopt(STDIN_FILENO) : Input.Source.Open(Name);
+    const TSourceStatus Opened = Input.IsStdin ? Input.Source.Adopt(STDIN_FILENO) : Input.Source.Open(Name, Options);
     if (Opened != TSourceStatus::Ok)
         return {Opened, Input.Source.Error(), 0};
     Input.Size = Input.Source.SizeHint();
@@ -53,11 +55,11 @@ void CloseInput(TInput& Input, TReadResult& Result)
 
 TFileReader::TFileReader(std::size_t PieceSize) : FBuffers(PieceSizeFor(PieceSize), kPieces) {}
 
-TReadResult TFileReader::Feed(
-    const std::string& Name, std::span<THashEngine* const> Engines, THelpBoard* Board, TProgressLine* Progress)
+TReadResult TFileReader::Feed(const std::string& Name, const TSourceOptions& Options,
+    std::span<THashEngine* const> Engines, THelpBoard* Board, TProgressLine* Progress)
 {
     TInput Input;
-    TReadResult Result = OpenInput(Name, Input);
+    TReadResult Result = OpenInput(Name, Options, Input);
     if (Result.Status != TSourceStatus::Ok)
         return Result;
     if (Progress != nullptr)

@@ -20,6 +20,10 @@
 
 namespace orvanta::cli {
 
+// What a walk says of an entry that is neither a file nor a directory, when listed or
+// when opened.
+inline constexpr const char* kNotRegularSkipped = "not a regular file or directory; skipped";
+
 // Ok: every byte up to the end went into every engine. Otherwise the engines were wiped
 // and must not be finished; OpenFailed and ReadFailed come with errno in Error.
 struct TReadResult {
@@ -29,6 +33,8 @@ struct TReadResult {
 
     // Why the file gave no digest, as messages say it after its name.
     std::string Reason() const;
+    // A file left out on purpose: a note, not an error.
+    bool Skipped() const { return Status == TSourceStatus::NotRegular || Status == TSourceStatus::Excluded; }
 };
 
 // A file opened for reading. Opening and closing are the one place a file's identity is
@@ -39,8 +45,9 @@ struct TInput {
     std::int64_t Size = -1; // for regular files
 };
 
-// Ok with Input open, or why it could not be opened, with errno.
-TReadResult OpenInput(const std::string& Name, TInput& Input);
+// Ok with Input open, or why it could not be opened, with errno. Options apply to named
+// files, not to standard input.
+TReadResult OpenInput(const std::string& Name, const TSourceOptions& Options, TInput& Input);
 // Ends the reading of what OpenInput opened (never closing standard input); an Ok Result
 // turns into a failure when the bytes read cannot be vouched for as one content.
 void CloseInput(TInput& Input, TReadResult& Result);
@@ -59,8 +66,8 @@ public:
     // closed. On Ok the caller finishes the engines; otherwise they are wiped. Board:
     // where a large file asks for help (nullptr: this thread alone). Progress: the line
     // to update, when this is the thread that owns it.
-    TReadResult Feed(const std::string& Name, std::span<THashEngine* const> Engines, THelpBoard* Board,
-        TProgressLine* Progress);
+    TReadResult Feed(const std::string& Name, const TSourceOptions& Options, std::span<THashEngine* const> Engines,
+        THelpBoard* Board, TProgressLine* Progress);
 
 private:
     TReadResult FeedFrom(

@@ -35,17 +35,19 @@ TOrderedRun::~TOrderedRun()
     FThreads.clear(); // joins: each finishes the item in its hands first
 }
 
-void TOrderedRun::Add(std::string Path, std::vector<const TCliAlgorithm*> Rows, TFinish Finish)
+void TOrderedRun::Add(
+    std::string Path, std::vector<const TCliAlgorithm*> Rows, TFinish Finish, TSourceOptions Options)
 {
-    Append(true, std::move(Path), std::move(Rows), std::move(Finish));
+    Append(true, std::move(Path), std::move(Rows), std::move(Finish), Options);
 }
 
 void TOrderedRun::Add(TFinish Finish)
 {
-    Append(false, {}, {}, std::move(Finish));
+    Append(false, {}, {}, std::move(Finish), {});
 }
 
-void TOrderedRun::Append(bool Read, std::string Path, std::vector<const TCliAlgorithm*> Rows, TFinish Finish)
+void TOrderedRun::Append(
+    bool Read, std::string Path, std::vector<const TCliAlgorithm*> Rows, TFinish Finish, TSourceOptions Options)
 {
     // Standard input can be read by one item at a time only, in its turn: such an item
     // runs alone.
@@ -58,6 +60,7 @@ void TOrderedRun::Append(bool Read, std::string Path, std::vector<const TCliAlgo
     TItem& Item = FItems[Index % FItems.size()];
     Item.Read = Read;
     Item.Path = std::move(Path);
+    Item.Options = Options;
     Item.Rows = std::move(Rows);
     Item.Finish = std::move(Finish);
     Item.State.store(kReady, std::memory_order_relaxed);
@@ -136,7 +139,7 @@ void TOrderedRun::Work(TItem& Item, TFileReader& Reader, TProgressLine* Progress
                     Engine.reset(Row->EngineClass->Create(nullptr));
                 Engines.push_back(Engine.get());
             }
-            Item.Outcome.Read = Reader.Feed(Item.Path, Engines, FJobs > 1 ? this : nullptr, Progress);
+            Item.Outcome.Read = Reader.Feed(Item.Path, Item.Options, Engines, FJobs > 1 ? this : nullptr, Progress);
             if (Item.Outcome.Read.Status == TSourceStatus::Ok) {
                 for (THashEngine* Engine : Engines)
                     Item.Outcome.Hex.push_back(FinishToHex(*Engine, FCase));

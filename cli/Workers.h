@@ -53,8 +53,8 @@ public:
     TOrderedRun(const TOrderedRun&) = delete;
     TOrderedRun& operator=(const TOrderedRun&) = delete;
 
-    // An item that reads Path through the engines of Rows.
-    void Add(std::string Path, std::vector<const TCliAlgorithm*> Rows, TFinish Finish);
+    // An item that reads Path through the engines of Rows, opened with Options.
+    void Add(std::string Path, std::vector<const TCliAlgorithm*> Rows, TFinish Finish, TSourceOptions Options = {});
     // An item that reads nothing: a message that must come out in its place.
     void Add(TFinish Finish);
     // Finishes every item added so far.
@@ -69,6 +69,7 @@ private:
         std::atomic<std::uint32_t> State{kFree};
         bool Read = false;
         std::string Path;
+        TSourceOptions Options;
         std::vector<const TCliAlgorithm*> Rows;
         TFinish Finish;
         TOutcome Outcome;
@@ -77,7 +78,8 @@ private:
         std::map<const TCliAlgorithm*, std::unique_ptr<THashEngine>> Engines;
     };
 
-    void Append(bool Read, std::string Path, std::vector<const TCliAlgorithm*> Rows, TFinish Finish);
+    void Append(bool Read, std::string Path, std::vector<const TCliAlgorithm*> Rows, TFinish Finish,
+        TSourceOptions Options);
     // One thing the caller's thread can do: finish the head, work an item, help a file,
     // or wait. False once nothing is left to finish.
     bool Step();

@@ -57,6 +57,10 @@ int ComputeDigests(const TOptions& Options, TProgressLine& Progress)
     bool AllRead = true;
     TOrderedRun Run(Options.Jobs, Progress, Options.Upper ? THexCase::Upper : THexCase::Lower);
     TFileNames Names(Options);
+    Names.WhenWaiting([&Run] {
+        Run.Drain();
+        FlushOutput();
+    });
     while (std::optional<TNameEntry> Entry = Names.Next()) {
         if (Entry->Kind != TNameEntry::TKind::File) {
             Run.Add([&AllRead, Entry = std::move(*Entry)](const TOutcome&) {

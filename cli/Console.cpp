@@ -22,7 +22,7 @@ void NoteOutputError()
         gOutputError = errno;
 }
 
-bool FlushOutput()
+bool Flush()
 {
     errno = 0;
     if (std::fflush(stdout) == 0)
@@ -33,6 +33,11 @@ bool FlushOutput()
 
 } // namespace
 
+void FlushOutput()
+{
+    Flush();
+}
+
 void Print(std::string_view Text)
 {
     errno = 0;
@@ -42,7 +47,7 @@ void Print(std::string_view Text)
 
 void Complain(const std::string& Text)
 {
-    FlushOutput();
+    Flush();
     const std::string Line = std::string(kProgramName) + ": " + Text + "\n";
     std::fwrite(Line.data(), 1, Line.size(), stderr);
 }
@@ -59,7 +64,7 @@ void ComplainAboutFile(const std::string& Name, int Error)
 
 bool FinishOutput()
 {
-    if (FlushOutput() && std::ferror(stdout) == 0)
+    if (Flush() && std::ferror(stdout) == 0)
         return true;
     const std::string Message = gOutputError != 0 ? std::string("write error: ") + std::strerror(gOutputError) : "write error";
     std::clearerr(stdout);

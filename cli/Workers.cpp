@@ -74,6 +74,10 @@ void TOrderedRun::Append(
         Wake();
     if (Alone)
         Drain();
+    // Lines are shown as soon as they and all before them are done, not only when the
+    // window fills.
+    while (FFinished != FAdded.load(std::memory_order_relaxed) && FinishHead()) {
+    }
 }
 
 void TOrderedRun::Drain()

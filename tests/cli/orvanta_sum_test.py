@@ -512,6 +512,50 @@ class FilesTest(Fixture):
                 self.assertEqual(proc.returncode, 1)
                 self.assertEqual(proc.stderr, before + (PROGRAM + ": write error: No space left on device\n").encode())
 
+    def read_line_within(self, fd, seconds):
+        data = b""
+        deadline = time.monotonic() + seconds
+        while not data.endswith(b"\n") and select.select([fd], [], [], max(0, deadline - time.monotonic()))[0]:
+            chunk = os.read(fd, 4096)
+            if not chunk:
+                break
+            data += chunk
+        return data
+
+    def test_lines_come_out_as_soon_as_they_are_done(self):
+        row = table()[0]
+        self.write("a", b"a")
+        self.write("b", b"b")
+        _, expected, _ = ours(["-a", row.name, "a", "b"], cwd=self.dir)
+        first, second = expected.splitlines(keepends=True)
+        # A list on a pipe: each line is out before the next name is given, for any -j.
+        for jobs in ("1", "4"):
+            with self.subTest(jobs=jobs):
+                proc = subprocess.Popen([BINARY, "-a", row.name, "-j", jobs, "--files-from", "-"], cwd=self.dir,
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                proc.stdin.write(b"a\n")
+                proc.stdin.flush()
+                self.assertEqual(self.read_line_within(proc.stdout.fileno(), 30), first)
+                proc.stdin.write(b"b\n")
+                proc.stdin.close()
+                self.assertEqual((proc.stdout.read(), proc.wait(timeout=60)), (second, 0))
+                proc.stderr.close()
+                proc.stdout.close()
+        # On a terminal, a line is out while the next file is still being read.
+        os.mkfifo(self.path("held"))
+        master, slave = pty.openpty()
+        proc = subprocess.Popen([BINARY, "-a", row.name, "-j", "1", "a", "held"], cwd=self.dir, stdout=slave,
+                                stderr=subprocess.PIPE)
+        os.close(slave)
+        holder = os.open(self.path("held"), os.O_WRONLY)
+        try:
+            self.assertEqual(self.read_line_within(master, 30).replace(b"\r\n", b"\n"), first)
+        finally:
+            os.close(holder)
+            proc.wait(timeout=60)
+            proc.stderr.close()
+            os.close(master)
+
     def test_the_output_file_is_skipped(self):
         # -r . > SUMS lists SUMS itself, already open for writing by this very process.
         row = table()[0]

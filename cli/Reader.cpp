@@ -53,7 +53,7 @@ void CloseInput(TInput& Input, TReadResult& Result)
     }
 }
 
-TFileReader::TFileReader(std::size_t PieceSize) : FBuffers(PieceSizeFor(PieceSize), kPieces) {}
+TFileReader::TFileReader(std::size_t PieceSize) : FPieceSize(PieceSizeFor(PieceSize)) {}
 
 TReadResult TFileReader::Feed(const std::string& Name, const TSourceOptions& Options,
     std::span<THashEngine* const> Engines, THelpBoard* Board, TProgressLine* Progress)
@@ -83,20 +83,23 @@ TReadResult TFileReader::FeedFrom(
     for (THashEngine* Engine : Engines)
         Engine->Init();
 
-    std::uint8_t* const First = FBuffers.Piece(0);
-    const ssize_t Got = Input.Source.Read(First, FBuffers.PieceSize());
+    if (!FBuffers)
+        FBuffers.emplace(FPieceSize, kPieces);
+    TPieceBuffers& Buffers = *FBuffers;
+    std::uint8_t* const First = Buffers.Fill(0);
+    const ssize_t Got = Input.Source.Read(First, Buffers.PieceSize());
     if (Got < 0)
         return {TSourceStatus::ReadFailed, Input.Source.Error(), 0};
     const auto Count = static_cast<std::size_t>(Got);
     // A regular file that gave all fstat promised, in less than a piece, is whole: most
     // files end here after open, fstat, one read and close, with no thread woken. Any
     // other file is read on until a read of 0 bytes, the only sure sign of its end.
-    if (Count == 0 || (Input.Size >= 0 && Got == Input.Size && Count < FBuffers.PieceSize())) {
+    if (Count == 0 || (Input.Size >= 0 && Got == Input.Size && Count < Buffers.PieceSize())) {
         for (THashEngine* Engine : Engines)
             Engine->Update(First, static_cast<std::uint32_t>(Count)); // at most one piece
         return {TSourceStatus::Ok, 0, Count};
     }
-    TPieceJob Job(FBuffers, Input.Source, Engines, Count);
+    TPieceJob Job(Buffers, Input.Source, Engines, Count);
     {
         // Withdrawn however this ends: helpers may be inside until then.
         struct TPosted {

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -60,6 +61,8 @@ public:
     // Pieces in flight per file: room for fast engines to run ahead of slow ones.
     static constexpr std::size_t kPieces = 8;
 
+    // Takes no memory yet: the ring is made by the first file this reader reads, so a
+    // thread that never reads costs none.
     explicit TFileReader(std::size_t PieceSize = kDefaultPiece);
 
     // Starts every engine and feeds it all of Name; standard input is read but never
@@ -73,7 +76,8 @@ private:
     TReadResult FeedFrom(
         TInput& Input, std::span<THashEngine* const> Engines, THelpBoard* Board, TProgressLine* Progress);
 
-    TPieceBuffers FBuffers;
+    std::size_t FPieceSize;
+    std::optional<TPieceBuffers> FBuffers;
 };
 
 } // namespace orvanta::cli

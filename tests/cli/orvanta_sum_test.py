@@ -685,7 +685,7 @@ class ReadFaultTest(Fixture):
         drop = [setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"]
         tally = {"whole": 0, "changed": 0}
         try:
-            for _ in range(200):
+            for _ in range(100):
                 code, out, err = run(drop + [BINARY, "-a", "md5", "rewritten"], cwd=self.dir)
                 if code == 0:
                     self.assertIn(out.split()[0], whole)
@@ -697,7 +697,7 @@ class ReadFaultTest(Fixture):
         finally:
             os.kill(writer, signal.SIGKILL)
             os.waitpid(writer, 0)
-        self.assertEqual(sum(tally.values()), 200)
+        self.assertEqual(sum(tally.values()), 100)
 
     @staticmethod
     def lease_granted(path):

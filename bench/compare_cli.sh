@@ -11,8 +11,11 @@
 # files, each against rhash, coreutils and hashdeep where they do the same job, with the
 # speed-up of orvanta-sum from -j 1 to -j 2.
 #
+# Then (or alone, with --only pool) what many threads cost: the peak memory of -j 64 on
+# two small files, and the time of -j 64 -a sha256 on the big file against -j 2.
+#
 # Usage: bench/compare_cli.sh [--binary PATH] [--size MiB] [--rounds N] [--file PATH]
-#                             [--algorithms md5,sha256,...] [--only algorithms|scale]
+#                             [--algorithms md5,sha256,...] [--only algorithms|scale|pool]
 # Not run by ./test: it takes minutes and measures, it does not check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,7 +35,7 @@ while [ $# -gt 0 ]; do
     --file) file=$2; shift 2 ;;
     --algorithms) only=$2; shift 2 ;;
     --only) part=$2; shift 2 ;;
-    -h | --help) sed -n '2,17p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,20p' "$0"; exit 0 ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
     esac
 done
@@ -175,7 +178,34 @@ hashdeep -r -c sha256|$cd hashdeep -r -c sha256 tree
 EOF2
 }
 
+# Threads that find nothing to read must cost no read buffers, and more threads than
+# cores on one file must not slow it: a file gets one thread per role at most.
+pool_cases() {
+    local data=$work/pool
+    mkdir -p "$data"
+    printf 'a' >"$data/one"
+    printf 'b' >"$data/two"
+    printf '\npeak memory (maximum resident set), two 1-byte files, median of %d\n' "$rounds"
+    for jobs in 1 2 64; do
+        local peaks=""
+        for ((round = 0; round < rounds; ++round)); do
+            peaks+="$(/usr/bin/time -f %M "$binary" --no-progress -j "$jobs" "$data/one" "$data/two" 2>&1 >/dev/null) "
+        done
+        printf '  -j %-4s %8d KiB\n' "$jobs" "$(tr ' ' '\n' <<<"$peaks" | grep . | median)"
+    done
+    run_case "one cached file, sha256, -j 64 against -j 2 ($bytes bytes)" <<EOF2
+orvanta-sum -j 64|$binary --no-progress -j 64 -a sha256 '$file'
+orvanta-sum -j 1|$binary --no-progress -j 1 -a sha256 '$file'
+orvanta-sum -j 2|$binary --no-progress -j 2 -a sha256 '$file'
+EOF2
+}
+
 printf 'load before: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
+if [ "$part" = pool ]; then
+    pool_cases
+    printf '\nload after: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
+    exit 0
+fi
 if [ "$part" = scale ]; then
     scale_cases
     printf '\nload after: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
@@ -218,5 +248,6 @@ done
 
 if [ "$part" != algorithms ]; then
     scale_cases
+    pool_cases
 fi
 printf '\nload after: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"

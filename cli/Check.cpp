@@ -227,6 +227,10 @@ int CheckDigests(const TOptions& Options, TProgressLine& Progress)
     TOrderedRun Run(Options.Jobs, Progress);
     TChecker Checker(Options, Run);
     TFileNames Lists(Options);
+    Lists.WhenWaiting([&Run] {
+        Run.Drain();
+        FlushOutput();
+    });
     while (std::optional<TNameEntry> Entry = Lists.Next()) {
         if (Entry->Kind == TNameEntry::TKind::File) {
             Checker.CheckFile(Entry->Name, AllGood);

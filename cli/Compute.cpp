@@ -6,6 +6,9 @@
 #include "Names.h"
 #include "Workers.h"
 
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace orvanta::cli {
@@ -44,9 +47,20 @@ int ComputeDigests(const TOptions& Options, TProgressLine& Progress)
         Rows.push_back(Default);
     }
 
+    // Our own output, when it is a file, may well be among the inputs (-r . > SUMS); it
+    // is skipped, as its digest would be of a half-written list.
+    struct stat Output {};
+    std::optional<TFileIdentity> OutputFile;
+    if (::fstat(STDOUT_FILENO, &Output) == 0 && S_ISREG(Output.st_mode))
+        OutputFile = TFileIdentity{static_cast<std::uint64_t>(Output.st_dev), static_cast<std::uint64_t>(Output.st_ino)};
+
     bool AllRead = true;
     TOrderedRun Run(Options.Jobs, Progress, Options.Upper ? THexCase::Upper : THexCase::Lower);
     TFileNames Names(Options);
+    Names.WhenWaiting([&Run] {
+        Run.Drain();
+        FlushOutput();
+    });
     while (std::optional<TNameEntry> Entry = Names.Next()) {
         if (Entry->Kind != TNameEntry::TKind::File) {
             Run.Add([&AllRead, Entry = std::move(*Entry)](const TOutcome&) {
@@ -55,15 +69,21 @@ int ComputeDigests(const TOptions& Options, TProgressLine& Progress)
             });
             continue;
         }
-        Run.Add(Entry->Name, Rows, [&, Name = Entry->Name](const TOutcome& Outcome) {
-            if (Outcome.Read.Status != TSourceStatus::Ok) {
-                ComplainAboutFile(Name, Outcome.Read.Reason());
-                AllRead = false;
-                return;
-            }
-            for (std::size_t I = 0; I < Rows.size(); ++I)
-                Print(DigestLine(Options, *Rows[I], Outcome.Hex[I], Name));
-        });
+        const TSourceOptions Open{.RegularOnly = Entry->Listed,
+            .NoFollow = Entry->NoFollow,
+            .Exclude = OutputFile ? &*OutputFile : nullptr};
+        Run.Add(
+            Entry->Name, Rows,
+            [&, Name = Entry->Name](const TOutcome& Outcome) {
+                if (Outcome.Read.Status != TSourceStatus::Ok) {
+                    ComplainAboutFile(Name, Outcome.Read.Reason());
+                    AllRead = AllRead && Outcome.Read.Skipped();
+                    return;
+                }
+                for (std::size_t I = 0; I < Rows.size(); ++I)
+                    Print(DigestLine(Options, *Rows[I], Outcome.Hex[I], Name));
+            },
+            Open);
     }
     Run.Drain();
     return AllRead ? 0 : 1;

@@ -9,14 +9,45 @@
 
 namespace orvanta::cli {
 
+namespace {
+
+// errno of the first write to stdout that failed. Kept because the call that fails is
+// any of several (a write that fills the buffer, the flush before a message, the last
+// one), and the ones after it may fail without setting errno again.
+int gOutputError = 0;
+
+void NoteOutputError()
+{
+    if (gOutputError == 0)
+        gOutputError = errno;
+}
+
+bool Flush()
+{
+    errno = 0;
+    if (std::fflush(stdout) == 0)
+        return true;
+    NoteOutputError();
+    return false;
+}
+
+} // namespace
+
+void FlushOutput()
+{
+    Flush();
+}
+
 void Print(std::string_view Text)
 {
-    std::fwrite(Text.data(), 1, Text.size(), stdout);
+    errno = 0;
+    if (std::fwrite(Text.data(), 1, Text.size(), stdout) != Text.size())
+        NoteOutputError();
 }
 
 void Complain(const std::string& Text)
 {
-    std::fflush(stdout);
+    Flush();
     const std::string Line = std::string(kProgramName) + ": " + Text + "\n";
     std::fwrite(Line.data(), 1, Line.size(), stderr);
 }
@@ -33,12 +64,12 @@ void ComplainAboutFile(const std::string& Name, int Error)
 
 bool FinishOutput()
 {
-    errno = 0;
-    const bool Failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
-    if (!Failed)
+    if (Flush() && std::ferror(stdout) == 0)
         return true;
-    const int Error = errno;
-    Complain(Error != 0 ? std::string("write error: ") + std::strerror(Error) : "write error");
+    const std::string Message = gOutputError != 0 ? std::string("write error: ") + std::strerror(gOutputError) : "write error";
+    std::clearerr(stdout);
+    const std::string Line = std::string(kProgramName) + ": " + Message + "\n";
+    std::fwrite(Line.data(), 1, Line.size(), stderr);
     return false;
 }
 

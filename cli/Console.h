@@ -18,6 +18,9 @@ void Complain(const std::string& Text);
 void ComplainAboutFile(const std::string& Name, const std::string& Reason);
 void ComplainAboutFile(const std::string& Name, int Error);
 
+// Sends what stdout holds on its way now.
+void FlushOutput();
+
 // Flushes stdout; false (after saying so) when anything written to it was lost.
 bool FinishOutput();
 

@@ -2,12 +2,16 @@
 
 #include "Console.h"
 #include "Names.h"
+#include "Reader.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvanta::cli {
 
@@ -30,6 +34,14 @@ TNameEntry Problem(std::string Name, int Error, std::string Text = {})
     return {TNameEntry::TKind::Problem, std::move(Name), Error, std::move(Text)};
 }
 
+TNameEntry ListedFile(std::string Name, bool NoFollow)
+{
+    TNameEntry Entry = File(std::move(Name));
+    Entry.Listed = true;
+    Entry.NoFollow = NoFollow;
+    return Entry;
+}
+
 } // namespace
 
 TFileNames::TFileNames(const TOptions& Options) : FOptions(Options)
@@ -37,15 +49,46 @@ TFileNames::TFileNames(const TOptions& Options) : FOptions(Options)
     if (!Options.FilesFrom)
         return;
     FListIsStdin = IsStandardInput(*Options.FilesFrom);
-    FList = FListIsStdin ? stdin : std::fopen(Options.FilesFrom->c_str(), "re");
+    FList = FListIsStdin ? STDIN_FILENO : ::open(Options.FilesFrom->c_str(), O_RDONLY | O_CLOEXEC);
     FListError = errno;
 }
 
 TFileNames::~TFileNames()
 {
-    if (FList != nullptr && !FListIsStdin)
-        std::fclose(FList);
-    std::free(FLine);
+    if (FList >= 0 && !FListIsStdin)
+        ::close(FList);
+}
+
+// Read with read() rather than stdio, to know whether a name is at hand without waiting.
+bool TFileNames::NextListLine(std::string& Line)
+{
+    constexpr std::size_t kChunk = 64 << 10;
+    const char Delimiter = FOptions.Zero ? '\0' : '\n';
+    for (;;) {
+        const std::size_t At = FListBuffer.find(Delimiter, FListStart);
+        if (At != std::string::npos || (FListEnded && FListStart < FListBuffer.size())) {
+            const std::size_t End = At != std::string::npos ? At + 1 : FListBuffer.size();
+            Line.assign(FListBuffer, FListStart, End - FListStart);
+            FListStart = End;
+            return true;
+        }
+        if (FListEnded)
+            return false;
+        FListBuffer.erase(0, FListStart);
+        FListStart = 0;
+        pollfd Ready{FList, POLLIN, 0};
+        if (FWait && ::poll(&Ready, 1, 0) == 0)
+            FWait();
+        const std::size_t Old = FListBuffer.size();
+        FListBuffer.resize(Old + kChunk);
+        ssize_t Got = -1;
+        do
+            Got = ::read(FList, FListBuffer.data() + Old, kChunk);
+        while (Got < 0 && errno == EINTR);
+        FListBuffer.resize(Old + static_cast<std::size_t>(std::max<ssize_t>(Got, 0)));
+        FListEnded = Got <= 0;
+        FListFailed = Got < 0;
+    }
 }
 
 // The next operand or listed name; a problem with the list itself comes back in Problem.
@@ -61,21 +104,20 @@ std::optional<std::string> TFileNames::NextGivenName(std::optional<TNameEntry>& 
     if (FListDone)
         return std::nullopt;
     const std::string& ListName = *FOptions.FilesFrom;
-    if (FList == nullptr) {
+    if (FList < 0) {
         FListDone = true;
         Failure = Problem(ListName, FListError);
         return std::nullopt;
     }
     const char Delimiter = FOptions.Zero ? '\0' : '\n';
-    const ssize_t Got = ::getdelim(&FLine, &FLineCapacity, Delimiter, FList);
-    if (Got < 0) {
+    std::string Name;
+    if (!NextListLine(Name)) {
         FListDone = true;
-        if (std::ferror(FList))
+        if (FListFailed)
             Failure = Problem(ListName, 0, QuoteName(ListName) + ": read error");
         return std::nullopt;
     }
     ++FListLine;
-    std::string Name(FLine, static_cast<std::size_t>(Got));
     if (!Name.empty() && Name.back() == Delimiter)
         Name.pop_back();
     const std::string Where = QuoteName(ListName) + ":" + std::to_string(FListLine) + ": ";
@@ -84,6 +126,11 @@ std::optional<std::string> TFileNames::NextGivenName(std::optional<TNameEntry>& 
     else if (FListIsStdin && IsStandardInput(Name))
         Failure = Problem(Name, 0, Where + "when reading file names from standard input, no file name of '-' allowed");
     return Name;
+}
+
+std::string NotRegularNote(const std::string& Name)
+{
+    return QuoteName(Name) + ": " + kNotRegularSkipped;
 }
 
 void ReportEntry(const TNameEntry& Entry)
@@ -133,24 +180,30 @@ std::optional<TNameEntry> TFileNames::FromTree()
     std::string Path = Join(Level.Path, Entry.Name);
 
     unsigned char Type = Entry.Type;
-    if (Type == DT_UNKNOWN || Type == DT_LNK) {
-        struct stat Info {};
+    struct stat Info {};
+    if (Type == DT_UNKNOWN) {
+        if (::lstat(Path.c_str(), &Info) != 0)
+            return ListedFile(std::move(Path), !FOptions.Follow); // gone: the open reports it
+        Type = S_ISLNK(Info.st_mode) ? DT_LNK : S_ISREG(Info.st_mode) ? DT_REG : S_ISDIR(Info.st_mode) ? DT_DIR : DT_FIFO;
+    }
+    const bool Link = Type == DT_LNK;
+    if (Link) {
         // A link is judged by what it points to; a dangling one is left for the read to
         // report.
         if (::stat(Path.c_str(), &Info) != 0)
-            return File(std::move(Path));
-        const bool Link = Type == DT_LNK;
+            return ListedFile(std::move(Path), false);
         Type = S_ISREG(Info.st_mode) ? DT_REG : S_ISDIR(Info.st_mode) ? DT_DIR : DT_FIFO;
-        if (Type == DT_DIR && Link && !FOptions.Follow)
+        if (Type == DT_DIR && !FOptions.Follow)
             return std::nullopt; // links to directories are followed only with -L
     }
+    // The tree may change before the file is opened: the open takes only a regular file,
+    // without waiting on a FIFO, and, unless listed as a link or under -L, not a link.
     if (Type == DT_REG)
-        return File(std::move(Path));
+        return ListedFile(std::move(Path), !Link && !FOptions.Follow);
     if (Type == DT_DIR)
         return Descend(Path);
     // A FIFO could block the walk for ever, a device read for ever.
-    return TNameEntry{TNameEntry::TKind::Note, Path, 0,
-        QuoteName(Path) + ": not a regular file or directory; skipped"};
+    return TNameEntry{TNameEntry::TKind::Note, Path, 0, NotRegularNote(Path)};
 }
 
 // Enters Path: its entries, sorted, become the innermost level. A problem when the

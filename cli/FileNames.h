@@ -7,7 +7,7 @@
 
 #include "Options.h"
 
-#include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -25,7 +25,14 @@ struct TNameEntry {
     std::string Name;
     int Error = 0;
     std::string Text;
+    // A File found in a walk: to be opened as the regular file it was listed as, not
+    // through a link unless it was listed as one or -L is given.
+    bool Listed = false;
+    bool NoFollow = false;
 };
+
+// The note for what a walk leaves out because it is neither a file nor a directory.
+std::string NotRegularNote(const std::string& Name);
 
 // Prints a Problem or Note entry as the error or note it is.
 void ReportEntry(const TNameEntry& Entry);
@@ -39,6 +46,10 @@ public:
 
     // The next entry; nullopt once every name has been given.
     std::optional<TNameEntry> Next();
+    // Called before Next waits for the list to deliver more (a pipe, a terminal): the
+    // moment to finish and show everything in flight, since what comes next may be long
+    // in coming.
+    void WhenWaiting(std::function<void()> Wait) { FWait = std::move(Wait); }
 
 private:
     struct TDirEntry {
@@ -54,18 +65,24 @@ private:
     };
 
     std::optional<std::string> NextGivenName(std::optional<TNameEntry>& Problem);
+    // The next line of the list, its delimiter included when it has one; false at the end
+    // or on a read error (FListFailed).
+    bool NextListLine(std::string& Line);
     std::optional<TNameEntry> FromTree();
     std::optional<TNameEntry> Descend(const std::string& Path);
 
     const TOptions& FOptions;
     std::size_t FOperand = 0;
-    std::FILE* FList = nullptr;
+    int FList = -1;
     int FListError = 0; // errno of opening the list
     bool FListIsStdin = false;
     bool FListDone = false;
+    bool FListEnded = false;  // read() said 0
+    bool FListFailed = false; // read() failed
     std::uintmax_t FListLine = 0;
-    char* FLine = nullptr;
-    std::size_t FLineCapacity = 0;
+    std::string FListBuffer; // read, not yet given out from FListStart on
+    std::size_t FListStart = 0;
+    std::function<void()> FWait;
     std::vector<TLevel> FLevels;
 };
 

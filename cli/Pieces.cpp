@@ -22,12 +22,12 @@ constexpr std::size_t kPageSize = 4096;
 
 void TPieceBuffers::TWipeAndFree::operator()(std::uint8_t* Data) const noexcept
 {
-    SecureZero(Data, Bytes);
+    SecureZero(Data, Filled);
     std::free(Data);
 }
 
 TPieceBuffers::TPieceBuffers(std::size_t PieceSize, std::size_t Count)
-    : FPieceSize(PieceSize), FCount(Count), FData(nullptr, TWipeAndFree{PieceSize * Count})
+    : FPieceSize(PieceSize), FCount(Count), FData(nullptr, TWipeAndFree{})
 {
     // aligned_alloc wants a multiple of the alignment; the reader asks for whole pages.
     FData.reset(static_cast<std::uint8_t*>(std::aligned_alloc(kPageSize, PieceSize * Count)));
@@ -36,7 +36,7 @@ TPieceBuffers::TPieceBuffers(std::size_t PieceSize, std::size_t Count)
 }
 
 TPieceJob::TPieceJob(
-    const TPieceBuffers& Buffers, TFileSource& Source, std::span<THashEngine* const> Engines, std::size_t First)
+    TPieceBuffers& Buffers, TFileSource& Source, std::span<THashEngine* const> Engines, std::size_t First)
     : FBuffers(Buffers),
       FSource(Source),
       FEngines(Engines),
@@ -53,55 +53,64 @@ TPieceJob::TPieceJob(
     FPublished.store(1, std::memory_order_release);
 }
 
-void TPieceJob::WorkOrWait(TProgressLine* Progress)
+void TPieceJob::WorkOrWait(TProgressLine* Progress) noexcept
 {
     const std::uint32_t Seen = FEpoch.load(std::memory_order_acquire);
     // The reader first, so the ring stays full; then the engines furthest behind, which
     // hold the oldest pieces, so the fast ones never wait on a full ring for long.
     bool Worked = TryRole(0);
-    std::array<std::size_t, kMaxEngines> Order;
+    // Sorted on a snapshot: the positions move while other threads work, and a sort
+    // whose comparisons contradict each other may run off the end of its range.
+    std::array<std::pair<std::uint64_t, std::size_t>, kMaxEngines> Order;
     const std::size_t Count = FEngines.size();
     for (std::size_t I = 0; I < Count; ++I)
-        Order[I] = I + 1;
-    std::sort(Order.begin(), Order.begin() + static_cast<std::ptrdiff_t>(Count), [&](std::size_t A, std::size_t B) {
-        return FRoles[A].Next.load(std::memory_order_relaxed) < FRoles[B].Next.load(std::memory_order_relaxed);
-    });
+        Order[I] = {FRoles[I + 1].Next.load(std::memory_order_relaxed), I + 1};
+    std::sort(Order.begin(), Order.begin() + static_cast<std::ptrdiff_t>(Count));
     for (std::size_t I = 0; I < Count; ++I)
-        Worked = TryRole(Order[I]) || Worked;
+        Worked = TryRole(Order[I].second) || Worked;
     if (Progress != nullptr)
         Progress->Advance(Bytes());
     if (Worked) {
+        // R4: after the work it announces, so a thread that wakes finds it.
         FEpoch.fetch_add(1, std::memory_order_acq_rel);
         FEpoch.notify_all();
     } else if (!Finished()) {
+        // R4: only on the epoch read before looking; a change since returns at once.
         FEpoch.wait(Seen, std::memory_order_acquire);
     }
 }
 
-// Claims role Index if idle, does one piece of its work, lets it go; whether anything was
-// done.
-bool TPieceJob::TryRole(std::size_t Index)
+// Claims role Index if idle, does one piece of its work, lets it go.
+bool TPieceJob::TryRole(std::size_t Index) noexcept
 {
     TRole& Role = FRoles[Index];
     std::uint8_t Expected = kIdle;
-    if (!Role.State.compare_exchange_strong(Expected, kBusy, std::memory_order_acquire))
-        return false;
+    // R1: the claim.
+    if (!Role.State.compare_exchange_strong(Expected, kBusy, std::memory_order_acquire)) {
+        // R4: busy elsewhere; say so, so that its holder moves the epoch when it gives it
+        // back even without progress. Release: our epoch read comes before that move.
+        // Found idle again meanwhile: worth another look before any sleep.
+        if (Expected == kBusy)
+            Role.State.compare_exchange_strong(Expected, kWanted, std::memory_order_acq_rel);
+        return Expected == kIdle;
+    }
     const std::uint64_t Before = Role.Next.load(std::memory_order_relaxed);
     const bool Done = Index == 0 ? ReadStep(Role) : EngineStep(Role, *FEngines[Index - 1]);
     const bool Worked = Done || Role.Next.load(std::memory_order_relaxed) != Before;
-    Role.State.store(Done ? kDone : kIdle, std::memory_order_release);
+    // R1: the hand-over; R4: kWanted seen here means someone may sleep on this role.
+    const bool Wanted = Role.State.exchange(Done ? kDone : kIdle, std::memory_order_acq_rel) == kWanted;
     if (Done)
-        FRolesLeft.fetch_sub(1, std::memory_order_acq_rel);
-    return Worked;
+        FRolesLeft.fetch_sub(1, std::memory_order_acq_rel); // after kDone: Finished implies every role done
+    return Worked || Wanted;
 }
 
-bool TPieceJob::ReadStep(TRole& Role)
+bool TPieceJob::ReadStep(TRole& Role) noexcept
 {
     const std::uint64_t Piece = Role.Next.load(std::memory_order_relaxed);
     TSlot& Slot = FSlots[Piece % FBuffers.Count()];
     if (Slot.Pending.load(std::memory_order_acquire) != 0)
         return false; // every buffer still holds a piece some engine has yet to take
-    std::uint8_t* const Data = FBuffers.Piece(Piece % FBuffers.Count());
+    std::uint8_t* const Data = FBuffers.Fill(Piece % FBuffers.Count());
     const ssize_t Got = FSource.Read(Data, FBuffers.PieceSize());
     if (Got <= 0) {
         // Only a read of 0 bytes tells that a file is whole.
@@ -111,6 +120,7 @@ bool TPieceJob::ReadStep(TRole& Role)
         return true;
     }
     Slot.Count = static_cast<std::size_t>(Got);
+    // R2: the count and the bytes are published together by FPublished below.
     Slot.Pending.store(static_cast<int>(FEngines.size()), std::memory_order_relaxed);
     FBytes.fetch_add(static_cast<std::uint64_t>(Got), std::memory_order_relaxed);
     Role.Next.store(Piece + 1, std::memory_order_relaxed);
@@ -118,7 +128,7 @@ bool TPieceJob::ReadStep(TRole& Role)
     return false;
 }
 
-bool TPieceJob::EngineStep(TRole& Role, THashEngine& Engine)
+bool TPieceJob::EngineStep(TRole& Role, THashEngine& Engine) noexcept
 {
     const std::uint64_t Piece = Role.Next.load(std::memory_order_relaxed);
     if (Piece < FPublished.load(std::memory_order_acquire)) {
@@ -128,7 +138,7 @@ bool TPieceJob::EngineStep(TRole& Role, THashEngine& Engine)
         // A piece is at most the buffer's size, which Update's 32-bit count holds.
         Engine.Update(FBuffers.Piece(Piece % FBuffers.Count()), static_cast<std::uint32_t>(Slot.Count));
         Role.Next.store(Piece + 1, std::memory_order_relaxed);
-        Slot.Pending.fetch_sub(1, std::memory_order_acq_rel);
+        Slot.Pending.fetch_sub(1, std::memory_order_acq_rel); // R2: the piece may be overwritten now
         return false;
     }
     // The end is stored after the last piece is published, so a piece below it is

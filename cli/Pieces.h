@@ -6,6 +6,7 @@
 #include "engine/HashEngine.h"
 #include "platform/FileSource.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -19,18 +20,28 @@ namespace orvanta::cli {
 class TProgressLine;
 
 // Count page-aligned pieces of one size in one allocation. They hold file bytes, so
-// they are wiped before the memory goes back.
+// they are wiped before the memory goes back: as far as any was filled, so that pages
+// never filled are never touched and cost no memory.
 class TPieceBuffers {
 public:
     TPieceBuffers(std::size_t PieceSize, std::size_t Count);
 
-    std::uint8_t* Piece(std::size_t Index) const { return FData.get() + Index * FPieceSize; }
+    // For reading a piece another thread filled.
+    const std::uint8_t* Piece(std::size_t Index) const { return FData.get() + Index * FPieceSize; }
+    // For filling a piece: only the thread that reads the file, one at a time (the
+    // reading role's hand-over orders them), and the count is read once every thread
+    // has let go of the buffers.
+    std::uint8_t* Fill(std::size_t Index)
+    {
+        FData.get_deleter().Filled = std::max(FData.get_deleter().Filled, (Index + 1) * FPieceSize);
+        return FData.get() + Index * FPieceSize;
+    }
     std::size_t PieceSize() const { return FPieceSize; }
     std::size_t Count() const { return FCount; }
 
 private:
     struct TWipeAndFree {
-        std::size_t Bytes;
+        std::size_t Filled = 0; // bytes from the start that may hold file data
         void operator()(std::uint8_t* Data) const noexcept;
     };
 
@@ -46,14 +57,33 @@ private:
 // engine never waits for a lock; a piece is read again only when every engine has
 // taken it (an atomic count per piece). Nothing here locks: per piece there is a claim,
 // a count and, when a thread may be asleep, a wake-up.
+//
+// Invariants (each atomic step below names the one it keeps):
+//  R1 A role is held by at most one thread: kIdle -> kBusy only by compare-and-swap
+//     (acquire), back by an exchange (release) that hands its Next and everything the
+//     holder wrote to the next holder. Role.Next and a piece's Count are plain data
+//     under that rule.
+//  R2 Piece P is filled only while its slot's Pending is 0 (every engine took the piece
+//     before it) and is published by FPublished = P + 1 (release); an engine reads P only
+//     below FPublished (acquire) and gives it up with Pending - 1 (release), after which
+//     the reader, seeing 0 (acquire), may overwrite it.
+//  R3 FEndAt is stored after the last piece is published, so an engine that sees its
+//     Next at FEndAt has taken every piece.
+//  R4 No wake-up is lost: a thread reads FEpoch before it looks for work and sleeps only
+//     on that value. Whoever makes work possible for another moves FEpoch after doing it:
+//     a step that made progress, a role finished, and a role given back without progress
+//     when another thread found it busy meanwhile (it marked it kWanted, and may be
+//     asleep on an epoch that nothing else would move).
+//  R5 A step never throws while a role is held: the steps are noexcept (read() reports
+//     errors by value, engines' Update neither allocates nor throws), so no role stays
+//     kBusy for ever.
 class TPieceJob {
 public:
     // More than every algorithm at once: a check line's candidates or -a's list.
     static constexpr std::size_t kMaxEngines = 32;
 
     // Piece 0 of Buffers already holds First bytes of Fd, read by the caller.
-    TPieceJob(
-        const TPieceBuffers& Buffers, TFileSource& Source, std::span<THashEngine* const> Engines, std::size_t First);
+    TPieceJob(TPieceBuffers& Buffers, TFileSource& Source, std::span<THashEngine* const> Engines, std::size_t First);
 
     TPieceJob(const TPieceJob&) = delete;
     TPieceJob& operator=(const TPieceJob&) = delete;
@@ -73,12 +103,15 @@ public:
     }
 
     bool Finished() const { return FRolesLeft.load(std::memory_order_acquire) == 0; }
+    // Threads that can work at once: the reader and one per engine.
+    std::size_t Roles() const { return FEngines.size() + 1; }
     // After Finished: 0 when every byte to the end went into every engine, else errno.
     int Error() const { return FError.load(std::memory_order_acquire); }
     std::uint64_t Bytes() const { return FBytes.load(std::memory_order_relaxed); }
 
 private:
-    enum : std::uint8_t { kIdle, kBusy, kDone };
+    // kWanted: busy, and another thread found it so and may be waiting for it (R4).
+    enum : std::uint8_t { kIdle, kBusy, kWanted, kDone };
     struct TRole {
         std::atomic<std::uint8_t> State{kIdle};
         std::atomic<std::uint64_t> Next{0}; // the piece it takes next
@@ -88,23 +121,24 @@ private:
         std::atomic<int> Pending{0};   // engines yet to take the piece in it
     };
 
-    void WorkOrWait(TProgressLine* Progress);
-    bool TryRole(std::size_t Index);
+    void WorkOrWait(TProgressLine* Progress) noexcept;
+    // Whether anything was done or given back that may let a waiting thread go on.
+    bool TryRole(std::size_t Index) noexcept;
     // One piece's work for a role the caller holds; true when the role is done.
-    bool ReadStep(TRole& Role);
-    bool EngineStep(TRole& Role, THashEngine& Engine);
+    bool ReadStep(TRole& Role) noexcept;
+    bool EngineStep(TRole& Role, THashEngine& Engine) noexcept;
 
-    const TPieceBuffers& FBuffers;
+    TPieceBuffers& FBuffers;
     TFileSource& FSource;
     std::span<THashEngine* const> FEngines;
     std::unique_ptr<TRole[]> FRoles;  // the reader, then one per engine
     std::unique_ptr<TSlot[]> FSlots;  // one per piece buffer
-    std::atomic<std::uint64_t> FPublished{0};  // pieces readable: [0, FPublished)
-    std::atomic<std::uint64_t> FEndAt{UINT64_MAX};  // the number of pieces, once known
-    std::atomic<int> FError{0};
-    std::atomic<int> FRolesLeft;
-    std::atomic<std::uint64_t> FBytes{0};
-    std::atomic<std::uint32_t> FEpoch{0};  // moves on every step; idle threads wait on it
+    std::atomic<std::uint64_t> FPublished{0};  // pieces readable: [0, FPublished) (R2)
+    std::atomic<std::uint64_t> FEndAt{UINT64_MAX};  // the number of pieces, once known (R3)
+    std::atomic<int> FError{0};  // stored before FEndAt, read after it
+    std::atomic<int> FRolesLeft; // 0: every role kDone, nothing left to do
+    std::atomic<std::uint64_t> FBytes{0}; // for progress only: relaxed
+    std::atomic<std::uint32_t> FEpoch{0};  // idle threads wait on it (R4)
 };
 
 // Where a file's job finds threads to help it: the run's pool. Posting costs a lock once

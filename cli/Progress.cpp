@@ -47,14 +47,21 @@ std::atomic<int> gLineFd{-1};
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
 // Ctrl-C: a half-drawn line would stay on the terminal under the shell's prompt, so it is
-// wiped first; 130 is what a shell reports for a command ended by SIGINT.
-extern "C" void ClearAndExit(int)
+// wiped first. Then the program dies by the signal itself, not by an exit status: a
+// shell running a loop stops the loop only for a command that the interrupt killed.
+// The signal is blocked while its handler runs, so the raised one is delivered, with
+// the default action now, as the handler returns.
+extern "C" void ClearAndDie(int Signal)
 {
     if (gLineShowing.load()) {
         static constexpr char kClear[] = "\r\x1b[K";
         [[maybe_unused]] const ssize_t Ignored = ::write(gLineFd.load(), kClear, sizeof kClear - 1);
     }
-    ::_exit(130);
+    struct sigaction Default {};
+    Default.sa_handler = SIG_DFL;
+    ::sigemptyset(&Default.sa_mask);
+    ::sigaction(Signal, &Default, nullptr);
+    ::raise(Signal);
 }
 
 } // namespace
@@ -67,7 +74,7 @@ TProgressLine::TProgressLine(bool Enabled, int Fd) : FEnabled(Enabled), FFd(Fd)
     if (::sigaction(SIGINT, nullptr, &Before) != 0 || Before.sa_handler == SIG_IGN)
         return;
     struct sigaction Action {};
-    Action.sa_handler = ClearAndExit;
+    Action.sa_handler = ClearAndDie;
     ::sigemptyset(&Action.sa_mask);
     ::sigaction(SIGINT, &Action, nullptr);
 }

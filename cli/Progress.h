@@ -3,7 +3,7 @@
 // The self-updating progress line on standard error: name, percent when the size is
 // known, MB/s and time left. It appears only once a file has taken about a second, so
 // quick files never flicker, and it is wiped before anything else is printed, and on
-// Ctrl-C, which ends the program with status 130 (one line per program).
+// Ctrl-C, which then ends the program by SIGINT (one line per program).
 
 #include <chrono>
 #include <cstdint>

@@ -26,16 +26,18 @@ std::string TReadResult::Reason() const
     switch (Status) {
     case TSourceStatus::Changed: return "file changed as we read it";
     case TSourceStatus::OpenForWriting: return "file is open for writing in another process";
+    case TSourceStatus::NotRegular: return kNotRegularSkipped;
+    case TSourceStatus::Excluded: return "is the output file; skipped";
     default: return std::strerror(Error);
     }
 }
 
-TReadResult OpenInput(const std::string& Name, TInput& Input)
+TReadResult OpenInput(const std::string& Name, const TSourceOptions& Options, TInput& Input)
 {
     // Standard input and FIFOs have no version to compare before and after: what they
     // deliver up to the end is all there is. A file redirected to standard input has one.
     Input.IsStdin = IsStandardInput(Name);
-    const TSourceStatus Opened = Input.IsStdin ? Input.Source.Adopt(STDIN_FILENO) : Input.Source.Open(Name);
+    const TSourceStatus Opened = Input.IsStdin ? Input.Source.Adopt(STDIN_FILENO) : Input.Source.Open(Name, Options);
     if (Opened != TSourceStatus::Ok)
         return {Opened, Input.Source.Error(), 0};
     Input.Size = Input.Source.SizeHint();
@@ -51,13 +53,13 @@ void CloseInput(TInput& Input, TReadResult& Result)
     }
 }
 
-TFileReader::TFileReader(std::size_t PieceSize) : FBuffers(PieceSizeFor(PieceSize), kPieces) {}
+TFileReader::TFileReader(std::size_t PieceSize) : FPieceSize(PieceSizeFor(PieceSize)) {}
 
-TReadResult TFileReader::Feed(
-    const std::string& Name, std::span<THashEngine* const> Engines, THelpBoard* Board, TProgressLine* Progress)
+TReadResult TFileReader::Feed(const std::string& Name, const TSourceOptions& Options,
+    std::span<THashEngine* const> Engines, THelpBoard* Board, TProgressLine* Progress)
 {
     TInput Input;
-    TReadResult Result = OpenInput(Name, Input);
+    TReadResult Result = OpenInput(Name, Options, Input);
     if (Result.Status != TSourceStatus::Ok)
         return Result;
     if (Progress != nullptr)
@@ -81,20 +83,23 @@ TReadResult TFileReader::FeedFrom(
     for (THashEngine* Engine : Engines)
         Engine->Init();
 
-    std::uint8_t* const First = FBuffers.Piece(0);
-    const ssize_t Got = Input.Source.Read(First, FBuffers.PieceSize());
+    if (!FBuffers)
+        FBuffers.emplace(FPieceSize, kPieces);
+    TPieceBuffers& Buffers = *FBuffers;
+    std::uint8_t* const First = Buffers.Fill(0);
+    const ssize_t Got = Input.Source.Read(First, Buffers.PieceSize());
     if (Got < 0)
         return {TSourceStatus::ReadFailed, Input.Source.Error(), 0};
     const auto Count = static_cast<std::size_t>(Got);
     // A regular file that gave all fstat promised, in less than a piece, is whole: most
     // files end here after open, fstat, one read and close, with no thread woken. Any
     // other file is read on until a read of 0 bytes, the only sure sign of its end.
-    if (Count == 0 || (Input.Size >= 0 && Got == Input.Size && Count < FBuffers.PieceSize())) {
+    if (Count == 0 || (Input.Size >= 0 && Got == Input.Size && Count < Buffers.PieceSize())) {
         for (THashEngine* Engine : Engines)
             Engine->Update(First, static_cast<std::uint32_t>(Count)); // at most one piece
         return {TSourceStatus::Ok, 0, Count};
     }
-    TPieceJob Job(FBuffers, Input.Source, Engines, Count);
+    TPieceJob Job(Buffers, Input.Source, Engines, Count);
     {
         // Withdrawn however this ends: helpers may be inside until then.
         struct TPosted {

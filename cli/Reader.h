@@ -15,10 +15,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
 namespace orvanta::cli {
+
+// What a walk says of an entry that is neither a file nor a directory, when listed or
+// when opened.
+inline constexpr const char* kNotRegularSkipped = "not a regular file or directory; skipped";
 
 // Ok: every byte up to the end went into every engine. Otherwise the engines were wiped
 // and must not be finished; OpenFailed and ReadFailed come with errno in Error.
@@ -29,6 +34,8 @@ struct TReadResult {
 
     // Why the file gave no digest, as messages say it after its name.
     std::string Reason() const;
+    // A file left out on purpose: a note, not an error.
+    bool Skipped() const { return Status == TSourceStatus::NotRegular || Status == TSourceStatus::Excluded; }
 };
 
 // A file opened for reading. Opening and closing are the one place a file's identity is
@@ -39,8 +46,9 @@ struct TInput {
     std::int64_t Size = -1; // for regular files
 };
 
-// Ok with Input open, or why it could not be opened, with errno.
-TReadResult OpenInput(const std::string& Name, TInput& Input);
+// Ok with Input open, or why it could not be opened, with errno. Options apply to named
+// files, not to standard input.
+TReadResult OpenInput(const std::string& Name, const TSourceOptions& Options, TInput& Input);
 // Ends the reading of what OpenInput opened (never closing standard input); an Ok Result
 // turns into a failure when the bytes read cannot be vouched for as one content.
 void CloseInput(TInput& Input, TReadResult& Result);
@@ -53,20 +61,23 @@ public:
     // Pieces in flight per file: room for fast engines to run ahead of slow ones.
     static constexpr std::size_t kPieces = 8;
 
+    // Takes no memory yet: the ring is made by the first file this reader reads, so a
+    // thread that never reads costs none.
     explicit TFileReader(std::size_t PieceSize = kDefaultPiece);
 
     // Starts every engine and feeds it all of Name; standard input is read but never
     // closed. On Ok the caller finishes the engines; otherwise they are wiped. Board:
     // where a large file asks for help (nullptr: this thread alone). Progress: the line
     // to update, when this is the thread that owns it.
-    TReadResult Feed(const std::string& Name, std::span<THashEngine* const> Engines, THelpBoard* Board,
-        TProgressLine* Progress);
+    TReadResult Feed(const std::string& Name, const TSourceOptions& Options, std::span<THashEngine* const> Engines,
+        THelpBoard* Board, TProgressLine* Progress);
 
 private:
     TReadResult FeedFrom(
         TInput& Input, std::span<THashEngine* const> Engines, THelpBoard* Board, TProgressLine* Progress);
 
-    TPieceBuffers FBuffers;
+    std::size_t FPieceSize;
+    std::optional<TPieceBuffers> FBuffers;
 };
 
 } // namespace orvanta::cli

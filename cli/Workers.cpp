@@ -35,17 +35,19 @@ TOrderedRun::~TOrderedRun()
     FThreads.clear(); // joins: each finishes the item in its hands first
 }
 
-void TOrderedRun::Add(std::string Path, std::vector<const TCliAlgorithm*> Rows, TFinish Finish)
+void TOrderedRun::Add(
+    std::string Path, std::vector<const TCliAlgorithm*> Rows, TFinish Finish, TSourceOptions Options)
 {
-    Append(true, std::move(Path), std::move(Rows), std::move(Finish));
+    Append(true, std::move(Path), std::move(Rows), std::move(Finish), Options);
 }
 
 void TOrderedRun::Add(TFinish Finish)
 {
-    Append(false, {}, {}, std::move(Finish));
+    Append(false, {}, {}, std::move(Finish), {});
 }
 
-void TOrderedRun::Append(bool Read, std::string Path, std::vector<const TCliAlgorithm*> Rows, TFinish Finish)
+void TOrderedRun::Append(
+    bool Read, std::string Path, std::vector<const TCliAlgorithm*> Rows, TFinish Finish, TSourceOptions Options)
 {
     // Standard input can be read by one item at a time only, in its turn: such an item
     // runs alone.
@@ -58,10 +60,11 @@ void TOrderedRun::Append(bool Read, std::string Path, std::vector<const TCliAlgo
     TItem& Item = FItems[Index % FItems.size()];
     Item.Read = Read;
     Item.Path = std::move(Path);
+    Item.Options = Options;
     Item.Rows = std::move(Rows);
     Item.Finish = std::move(Finish);
     Item.State.store(kReady, std::memory_order_relaxed);
-    FAdded.store(Index + 1, std::memory_order_release);
+    FAdded.store(Index + 1, std::memory_order_release); // W1: the item's fields are out
     // A second file to read is the first moment another thread could help.
     if (Read && ++FReadItems == 2)
         StartThreads();
@@ -71,6 +74,10 @@ void TOrderedRun::Append(bool Read, std::string Path, std::vector<const TCliAlgo
         Wake();
     if (Alone)
         Drain();
+    // Lines are shown as soon as they and all before them are done, not only when the
+    // window fills.
+    while (FFinished != FAdded.load(std::memory_order_relaxed) && FinishHead()) {
+    }
 }
 
 void TOrderedRun::Drain()
@@ -93,7 +100,7 @@ bool TOrderedRun::Step()
 bool TOrderedRun::FinishHead()
 {
     TItem& Item = FItems[FFinished % FItems.size()];
-    if (Item.State.load(std::memory_order_acquire) != kDone)
+    if (Item.State.load(std::memory_order_acquire) != kDone) // W3
         return false;
     const TFinish Finish = std::move(Item.Finish);
     const TOutcome Outcome = std::move(Item.Outcome);
@@ -117,7 +124,7 @@ bool TOrderedRun::TryWork(TFileReader& Reader, TProgressLine* Progress)
 {
     std::uint64_t Index = FClaimed.load(std::memory_order_acquire);
     while (Index < FAdded.load(std::memory_order_acquire)) {
-        if (FClaimed.compare_exchange_weak(Index, Index + 1, std::memory_order_acq_rel)) {
+        if (FClaimed.compare_exchange_weak(Index, Index + 1, std::memory_order_acq_rel)) { // W2
             Work(FItems[Index % FItems.size()], Reader, Progress);
             return true;
         }
@@ -125,7 +132,7 @@ bool TOrderedRun::TryWork(TFileReader& Reader, TProgressLine* Progress)
     return false;
 }
 
-void TOrderedRun::Work(TItem& Item, TFileReader& Reader, TProgressLine* Progress)
+void TOrderedRun::Work(TItem& Item, TFileReader& Reader, TProgressLine* Progress) noexcept
 {
     try {
         if (Item.Read) {
@@ -136,17 +143,17 @@ void TOrderedRun::Work(TItem& Item, TFileReader& Reader, TProgressLine* Progress
                     Engine.reset(Row->EngineClass->Create(nullptr));
                 Engines.push_back(Engine.get());
             }
-            Item.Outcome.Read = Reader.Feed(Item.Path, Engines, FJobs > 1 ? this : nullptr, Progress);
+            Item.Outcome.Read = Reader.Feed(Item.Path, Item.Options, Engines, FJobs > 1 ? this : nullptr, Progress);
             if (Item.Outcome.Read.Status == TSourceStatus::Ok) {
                 for (THashEngine* Engine : Engines)
                     Item.Outcome.Hex.push_back(FinishToHex(*Engine, FCase));
             }
         }
     } catch (...) {
-        Item.Failure = std::current_exception();
+        Item.Failure = std::current_exception(); // W6
     }
-    Item.State.store(kDone, std::memory_order_release);
-    Wake();
+    Item.State.store(kDone, std::memory_order_release); // W3: the outcome is out
+    Wake(); // W4
 }
 
 bool TOrderedRun::TryHelp(TProgressLine* Progress)
@@ -157,7 +164,9 @@ bool TOrderedRun::TryHelp(TProgressLine* Progress)
     {
         std::lock_guard Guard(FBoardLock);
         for (auto& [Posted, Helpers] : FBoard) {
-            if (!Posted->Finished()) {
+            // W5: one thread per role at most; more would only be woken on every piece
+            // to find each role taken.
+            if (!Posted->Finished() && static_cast<std::size_t>(Helpers) + 1 < Posted->Roles()) {
                 Job = Posted;
                 ++Helpers;
                 break;
@@ -218,26 +227,22 @@ void TOrderedRun::StartThreads()
     }
 }
 
-void TOrderedRun::WorkerLoop()
+void TOrderedRun::WorkerLoop() noexcept
 {
-    try {
-        TFileReader Reader;
-        for (;;) {
-            const std::uint32_t Seen = FWake.load(std::memory_order_acquire);
-            if (FStopping.load(std::memory_order_acquire))
-                return;
-            if (TryWork(Reader, nullptr) || TryHelp(nullptr))
-                continue;
-            FWake.wait(Seen, std::memory_order_acquire);
-        }
-    } catch (const std::bad_alloc&) {
-        // No buffers for this thread: the others do its share.
+    TFileReader Reader; // its ring is made by the first file it reads
+    for (;;) {
+        const std::uint32_t Seen = FWake.load(std::memory_order_acquire); // W4: before looking
+        if (FStopping.load(std::memory_order_acquire))
+            return;
+        if (TryWork(Reader, nullptr) || TryHelp(nullptr))
+            continue;
+        FWake.wait(Seen, std::memory_order_acquire);
     }
 }
 
 void TOrderedRun::Wake()
 {
-    FWake.fetch_add(1, std::memory_order_acq_rel);
+    FWake.fetch_add(1, std::memory_order_acq_rel); // W4: after the change it announces
     FWake.notify_all();
 }
 

@@ -8,7 +8,25 @@
 // Threads: the caller's, plus Jobs - 1 made once, at the first moment a second thread
 // could help (never for one small file). Handing out an item costs an atomic compare-
 // and-swap; a thread wakes another through one atomic counter, which is a system call
-// only when the other is asleep.
+// only when the other is asleep. A thread's read buffers are made when it first reads a
+// file, so threads that find nothing to read cost a stack and no more.
+//
+// Invariants (each atomic step in Workers.cpp names the one it keeps):
+//  W1 An item's fields are written by the caller's thread only while the item is kFree
+//     and outside [FFinished, FAdded); FAdded = Index + 1 (release) publishes them.
+//  W2 Item Index goes to exactly one thread: FClaimed moves from Index to Index + 1 by
+//     compare-and-swap, and only below FAdded.
+//  W3 The thread that worked an item writes its Outcome, then State = kDone (release);
+//     the caller's thread reads the Outcome only after seeing kDone (acquire), and alone
+//     moves FFinished, so the slot is not reused before it is finished.
+//  W4 No wake-up is lost: a thread reads FWake before it looks for work and sleeps only
+//     on that value; an item added, an item done, a job posted and the stop all move
+//     FWake after the change they announce.
+//  W5 The board (jobs and their helper counts) is under FBoardLock. A job gets at most
+//     Roles() - 1 helpers, so that with its owner there is one thread per role; Withdraw
+//     returns only when no helper is left, so a job never outlives a helper inside it.
+//  W6 Work never throws (whatever an item's reading throws is kept for the caller's
+//     thread to rethrow in its turn), so a worker never dies holding an item.
 
 #include "Algorithms.h"
 #include "Pieces.h"
@@ -53,8 +71,8 @@ public:
     TOrderedRun(const TOrderedRun&) = delete;
     TOrderedRun& operator=(const TOrderedRun&) = delete;
 
-    // An item that reads Path through the engines of Rows.
-    void Add(std::string Path, std::vector<const TCliAlgorithm*> Rows, TFinish Finish);
+    // An item that reads Path through the engines of Rows, opened with Options.
+    void Add(std::string Path, std::vector<const TCliAlgorithm*> Rows, TFinish Finish, TSourceOptions Options = {});
     // An item that reads nothing: a message that must come out in its place.
     void Add(TFinish Finish);
     // Finishes every item added so far.
@@ -69,6 +87,7 @@ private:
         std::atomic<std::uint32_t> State{kFree};
         bool Read = false;
         std::string Path;
+        TSourceOptions Options;
         std::vector<const TCliAlgorithm*> Rows;
         TFinish Finish;
         TOutcome Outcome;
@@ -77,15 +96,16 @@ private:
         std::map<const TCliAlgorithm*, std::unique_ptr<THashEngine>> Engines;
     };
 
-    void Append(bool Read, std::string Path, std::vector<const TCliAlgorithm*> Rows, TFinish Finish);
+    void Append(bool Read, std::string Path, std::vector<const TCliAlgorithm*> Rows, TFinish Finish,
+        TSourceOptions Options);
     // One thing the caller's thread can do: finish the head, work an item, help a file,
     // or wait. False once nothing is left to finish.
     bool Step();
     bool FinishHead();
     bool TryWork(TFileReader& Reader, TProgressLine* Progress);
     bool TryHelp(TProgressLine* Progress);
-    void Work(TItem& Item, TFileReader& Reader, TProgressLine* Progress);
-    void WorkerLoop();
+    void Work(TItem& Item, TFileReader& Reader, TProgressLine* Progress) noexcept;
+    void WorkerLoop() noexcept;
     void StartThreads();
     void Wake();
     bool Unclaimed() const;
@@ -95,10 +115,10 @@ private:
     TProgressLine& FProgress;
     std::vector<TItem> FItems; // the window, used as a ring
     // Items [FFinished, FAdded) are in the window; [FClaimed, FAdded) wait for a thread.
-    std::atomic<std::uint64_t> FAdded{0};
-    std::atomic<std::uint64_t> FClaimed{0};
-    std::uint64_t FFinished = 0; // the caller's thread only
-    std::atomic<std::uint32_t> FWake{0};
+    std::atomic<std::uint64_t> FAdded{0};   // W1
+    std::atomic<std::uint64_t> FClaimed{0}; // W2
+    std::uint64_t FFinished = 0; // the caller's thread only (W3)
+    std::atomic<std::uint32_t> FWake{0};    // W4
     std::atomic<bool> FStopping{false};
     TFileReader FReader; // the caller's
     // Files that take more than one read and welcome help, with how many threads help
@@ -106,7 +126,7 @@ private:
     std::mutex FBoardLock;
     std::condition_variable FHelperLeft;
     std::vector<std::pair<TPieceJob*, int>> FBoard;
-    std::atomic<int> FPosted{0};
+    std::atomic<int> FPosted{0}; // jobs on the board: a look without the lock (W5)
     std::atomic<bool> FStarted{false};
     unsigned FReadItems = 0; // the caller's thread only
     std::vector<std::jthread> FThreads;

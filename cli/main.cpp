@@ -68,9 +68,10 @@ int main(int Argc, char** Argv)
     // Only to tell printable characters of names from the rest, as the user's locale
     // does; messages and numbers stay in the C locale.
     std::setlocale(LC_CTYPE, "");
-    // Large results go out in one buffer; stderr stays unbuffered.
+    // Large results go out in one buffer to a file or a pipe, line by line to someone
+    // watching a terminal; stderr stays unbuffered.
     static char OutBuffer[64 << 10];
-    std::setvbuf(stdout, OutBuffer, _IOFBF, sizeof OutBuffer);
+    std::setvbuf(stdout, OutBuffer, ::isatty(STDOUT_FILENO) == 1 ? _IOLBF : _IOFBF, sizeof OutBuffer);
 
     int Status = 2;
     try {

@@ -1,9 +1,14 @@
 #include "FileSource.h"
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,16 +23,56 @@ constexpr int kLeaseSignal = SIGIO;
 
 constexpr std::int64_t kSequentialHintFrom = std::int64_t{1} << 20;
 
+// What the break handler may do with a descriptor, one slot per descriptor number below
+// kLeaseSlots (no lease is taken above; the watch stands in).
+//
+// Invariants: a slot is other than kNoLease only while a source has that descriptor
+// open and holds, or is about to take, a lease on it. The handler acts only on a slot it
+// moved from kLeaseHeld to kInHandler (acquire) and moves it back (release) when done;
+// a source leaves kLeaseHeld for kNoLease only by a compare-and-swap from kLeaseHeld,
+// before it closes the descriptor. So while the handler works, the descriptor number is
+// still the same open file: it can never be closed and reused under the handler.
+enum : std::uint8_t { kNoLease, kLeaseHeld, kInHandler };
+constexpr int kLeaseSlots = 1024;
+std::atomic<std::uint8_t> gLeaseSlot[kLeaseSlots];
+static_assert(std::atomic<std::uint8_t>::is_always_lock_free, "touched in a signal handler");
+
 // Gives a broken lease back at once: the opener waits until we do (or for the system's
 // lease-break time, 45 s by default). Finish sees the lease gone and refuses the read.
 // Signals that carry no descriptor (sent by kill, or the kernel's plain fallback) are
 // ignored; the kernel then takes the lease back itself when its time runs out.
 void LeaseBroken(int, siginfo_t* Info, void*)
 {
+    if (Info == nullptr || Info->si_code != POLL_MSG || Info->si_fd < 0 || Info->si_fd >= kLeaseSlots)
+        return;
+    const int Fd = Info->si_fd;
+    std::uint8_t Expected = kLeaseHeld;
+    if (!gLeaseSlot[Fd].compare_exchange_strong(Expected, kInHandler, std::memory_order_acquire))
+        return; // no lease on that number now, or another thread's handler is at it
     const int Saved = errno;
-    if (Info != nullptr && Info->si_code == POLL_MSG)
-        ::fcntl(Info->si_fd, F_SETLEASE, F_UNLCK);
+    // A signal that comes late, for a lease given back and a descriptor closed since,
+    // names a number that may now hold another file's lease: that one is intact and
+    // reads F_RDLCK, while one being broken reads as what it is broken to.
+    if (::fcntl(Fd, F_GETLEASE) != F_RDLCK)
+        ::fcntl(Fd, F_SETLEASE, F_UNLCK);
     errno = Saved;
+    gLeaseSlot[Fd].store(kLeaseHeld, std::memory_order_release);
+}
+
+// Takes Fd's slot back from kLeaseHeld, waiting out a handler busy on it on another
+// thread (a few system calls). The handler never waits, so this cannot deadlock: on this
+// thread it runs to its end before this code goes on.
+void FreeLeaseSlot(int Fd)
+{
+    if (Fd < 0 || Fd >= kLeaseSlots)
+        return;
+    std::uint8_t Expected = kLeaseHeld;
+    while (!gLeaseSlot[Fd].compare_exchange_weak(Expected, kNoLease, std::memory_order_acq_rel)) {
+        if (Expected == kNoLease)
+            return;
+        Expected = kLeaseHeld;
+        ::sched_yield();
+    }
 }
 
 // Installed once for the whole process, before the first lease. A handler someone else
@@ -84,6 +129,9 @@ TSourceStatus TFileSource::Fail(TSourceStatus Status, int Error)
 void TFileSource::Close()
 {
     ReleaseLease();
+    if (FWatch >= 0)
+        ::close(FWatch);
+    FWatch = -1;
     if (FOwned && FFd >= 0)
         ::close(FFd); // also drops the lock
     FFd = -1;
@@ -96,19 +144,43 @@ TSourceStatus TFileSource::Open(const std::string& Name, TSourceOptions Options)
     FError = 0;
     // O_NONBLOCK keeps open() from waiting for a writer when a regular file was asked for
     // and the name is a FIFO; the type check right after turns it away.
-    const int Flags = O_RDONLY | O_NOCTTY | O_CLOEXEC | (Options.RegularOnly ? O_NONBLOCK : 0);
+    const int Flags = O_RDONLY | O_NOCTTY | O_CLOEXEC | (Options.RegularOnly ? O_NONBLOCK : 0)
+        | (Options.NoFollow ? O_NOFOLLOW : 0);
     FFd = ::open(Name.c_str(), Flags);
-    if (FFd < 0)
+    if (FFd < 0) {
+        // O_NOFOLLOW's answer for a link; a loop among the directories above cannot be
+        // told apart, and is not a file to read either.
+        if (Options.NoFollow && errno == ELOOP)
+            return Fail(TSourceStatus::NotRegular, 0);
         return Fail(TSourceStatus::OpenFailed, errno);
+    }
     FOwned = true;
 
-    // The lease comes first and the one look at the version after it: from then on a
-    // writer either breaks the lease or, where there is none, leaves its mark in the
-    // version. Anything but a regular file is refused a lease, which costs nothing.
-    if (!TakeLease())
+    const auto IsExcluded = [&](const TFileVersion& V) {
+        return Options.Exclude != nullptr && *Options.Exclude == TFileIdentity{V.Device, V.Inode};
+    };
+    // The lease (or else the watch) comes first and the one look at the version after
+    // it: from then on a writer either breaks the lease or, where there is none, is
+    // reported by the watch when its write ends. Anything but a regular file is refused
+    // a lease, which costs nothing.
+    switch (TakeLease()) {
+    case TLease::Held: break;
+    case TLease::Refused: {
+        struct stat Info {};
+        if (::fstat(FFd, &Info) == 0 && IsExcluded(VersionOf(Info)))
+            return Fail(TSourceStatus::Excluded, 0);
         return Fail(TSourceStatus::OpenForWriting, EAGAIN);
+    }
+    case TLease::Unavailable: Watch(); break;
+    }
     if (const TSourceStatus Status = Examine(); Status != TSourceStatus::Ok)
         return Status;
+    if (IsExcluded(FBefore))
+        return Fail(TSourceStatus::Excluded, 0);
+    if (!FRegular && FWatch >= 0) {
+        ::close(FWatch); // nothing to compare for a stream
+        FWatch = -1;
+    }
     if (Options.RegularOnly && !FRegular)
         return Fail(TSourceStatus::NotRegular, 0);
     if (Options.Exclusive && ::flock(FFd, LOCK_EX | LOCK_NB) != 0)
@@ -146,22 +218,61 @@ TSourceStatus TFileSource::Examine()
     return TSourceStatus::Ok;
 }
 
-bool TFileSource::TakeLease()
+TFileSource::TLease TFileSource::TakeLease()
 {
-    if (!LeaseSignalHandled() || ::fcntl(FFd, F_SETSIG, kLeaseSignal) != 0)
-        return true;
+    if (FFd >= kLeaseSlots || !LeaseSignalHandled() || ::fcntl(FFd, F_SETSIG, kLeaseSignal) != 0)
+        return TLease::Unavailable;
+    // The slot before the lease: a break that comes at once finds it.
+    gLeaseSlot[FFd].store(kLeaseHeld, std::memory_order_release);
     FLeased = ::fcntl(FFd, F_SETLEASE, F_RDLCK) == 0;
+    if (FLeased)
+        return TLease::Held;
+    const int Error = errno;
+    FreeLeaseSlot(FFd);
     // Refused with EAGAIN while anyone has the file open for writing; with EACCES,
     // EINVAL and the like where it is not ours or the file system keeps no leases
-    // (network and FUSE ones): then the version comparison stands alone.
-    return FLeased || errno != EAGAIN;
+    // (network and FUSE ones).
+    return Error == EAGAIN ? TLease::Refused : TLease::Unavailable;
 }
 
 void TFileSource::ReleaseLease()
 {
-    if (FLeased)
-        ::fcntl(FFd, F_SETLEASE, F_UNLCK);
+    if (!FLeased)
+        return;
+    FreeLeaseSlot(FFd);
+    ::fcntl(FFd, F_SETLEASE, F_UNLCK);
     FLeased = false;
+}
+
+void TFileSource::Watch()
+{
+    FWatch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (FWatch < 0)
+        return; // out of inotify instances: the version comparison stands alone
+    // Through the descriptor, so the watch is on the file open here even if its name
+    // has been given to another meanwhile.
+    char Path[48];
+    std::snprintf(Path, sizeof Path, "/proc/self/fd/%d", FFd);
+    if (::inotify_add_watch(FWatch, Path, IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE) < 0) {
+        ::close(FWatch);
+        FWatch = -1;
+    }
+}
+
+bool TFileSource::WatchFired()
+{
+    if (FWatch < 0)
+        return false;
+    // A write reports itself only when it ends, and one that began before the read and
+    // is still going on now has left no trace yet. Asking where the data starts takes
+    // the file's inode lock on ext4, btrfs and tmpfs, which a write holds from start to
+    // end: this waits for a write under way to end (its report follows at once), and
+    // costs nothing when there is none. The answer itself does not matter.
+    ::lseek(FFd, 0, SEEK_DATA);
+    alignas(inotify_event) char Events[sizeof(inotify_event) + NAME_MAX + 1];
+    const ssize_t Got = ::read(FWatch, Events, sizeof Events);
+    // Any event at all, a queue overflow included; nothing queued reads as EAGAIN.
+    return Got != -1 || errno != EAGAIN;
 }
 
 ssize_t TFileSource::Read(void* Buffer, std::size_t Count)
@@ -209,7 +320,9 @@ TSourceStatus TFileSource::Finish()
         FError = errno;
         return TSourceStatus::ReadFailed;
     }
-    if (Broken || VersionOf(Info) != FBefore)
+    // The watch is asked last: a write that ends before this is reported, even one that
+    // began before the first look at the version and so left the times as they were.
+    if (Broken || VersionOf(Info) != FBefore || WatchFired())
         return TSourceStatus::Changed;
     return TSourceStatus::Ok;
 }

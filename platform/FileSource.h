@@ -8,8 +8,11 @@
 // is. Linux cannot keep writers out for the length of a read, so a change is detected
 // instead: where the system grants one, a read lease is held while reading (it cannot be
 // taken while anyone has the file open for writing, and it is broken when someone opens
-// it so later), and the file's identity and version are compared before the first read
-// and after the last.
+// it so later). Where it grants none (the file is not ours), an inotify watch on the open
+// file takes its place: the kernel reports a write when it ends, so a write that was
+// under way when the read began, and that the file's times cannot show, is still seen.
+// Either way the file's identity and version are compared before the first read and
+// after the last.
 
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +43,15 @@ enum class TSourceStatus {
     OpenForWriting, // the read lease was refused: someone has the file open for writing
     ReadFailed,     // Error() holds errno of the read that failed
     Changed,        // the file changed while it was read: the bytes may mix two versions
+    Excluded,       // the file is the one TSourceOptions::Exclude names
+};
+
+// A file by device and inode, whatever its name.
+struct TFileIdentity {
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+
+    friend bool operator==(const TFileIdentity&, const TFileIdentity&) = default;
 };
 
 struct TSourceOptions {
@@ -48,6 +60,11 @@ struct TSourceOptions {
     // Hold an exclusive lock for as long as the file is open; refused while another
     // process holds one.
     bool Exclusive = false;
+    // Refuse a name whose last part is a symbolic link, as NotRegular.
+    bool NoFollow = false;
+    // Refuse this one file (a program's own output), as Excluded, before anything else
+    // is said about it: it is open for writing by the very process that asks.
+    const TFileIdentity* Exclude = nullptr;
 };
 
 class TFileSource {
@@ -83,18 +100,25 @@ public:
     TSourceStatus Finish();
 
 private:
+    enum class TLease { Held, Refused, Unavailable };
+
     // What kind of file is open, its size and its version now.
     TSourceStatus Examine();
     TSourceStatus Fail(TSourceStatus Status, int Error);
-    // False only when a writer has the file open; true also where no lease is granted.
-    bool TakeLease();
+    // Refused only when a writer has the file open.
+    TLease TakeLease();
     void ReleaseLease();
+    // Where no lease is held: a watch for writes, metadata changes and a writer's close.
+    void Watch();
+    // Whether the watch reported anything; true also when it was lost.
+    bool WatchFired();
     void Close();
 
     int FFd = -1;
     bool FOwned = false;    // opened here, so closed here
     bool FRegular = false;  // only a regular file has a version to compare
     bool FLeased = false;
+    int FWatch = -1;        // inotify descriptor, where no lease is held
     int FError = 0;
     std::int64_t FSizeHint = -1;
     TFileVersion FBefore;

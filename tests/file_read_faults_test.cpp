@@ -6,6 +6,7 @@
 #include "TempDir.h"
 
 #include "app/FileDigestJob.h"
+#include "platform/FileSource.h"
 #include "engine/Hashmd5.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +18,10 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,7 +45,10 @@ std::string Md5Hex(const std::string& Content)
 
 // The job on Name in a process of its own with the shim preloaded and Settings
 // (NAME=VALUE) added to its environment: "Ok HEX", "OpenFailed" or "ReadFailed".
-std::string JobUnderShim(const std::string& Name, const std::vector<std::string>& Settings)
+// Prefix: a command that runs the job's process (setpriv, to run it as another user);
+// the shim is then left out, as it is no part of what such a test looks at.
+std::string JobUnderShim(
+    const std::string& Name, const std::vector<std::string>& Settings, std::vector<std::string> Prefix = {})
 {
     std::vector<std::string> Env;
     std::string Asan = "ASAN_OPTIONS=";
@@ -56,15 +62,21 @@ std::string JobUnderShim(const std::string& Name, const std::vector<std::string>
     // A sanitizer build wants its runtime first among the loaded libraries; the shim,
     // built without one, only has to come before the C library.
     Env.push_back(Asan + "verify_asan_link_order=0");
-    Env.push_back("LD_PRELOAD=" ORVANTA_READ_SHIM);
+    if (Prefix.empty())
+        Env.push_back("LD_PRELOAD=" ORVANTA_READ_SHIM);
     Env.insert(Env.end(), Settings.begin(), Settings.end());
     std::vector<char*> EnvP;
     for (std::string& Entry : Env)
         EnvP.push_back(Entry.data());
     EnvP.push_back(nullptr);
 
-    std::string Program = ORVANTA_JOB_DIGEST, Row = std::to_string(kMd5Row), File = Name;
-    char* Argv[] = {Program.data(), Row.data(), File.data(), nullptr};
+    std::vector<std::string> Args = std::move(Prefix);
+    Args.insert(Args.end(), {ORVANTA_JOB_DIGEST, std::to_string(kMd5Row), Name});
+    std::vector<char*> Argv;
+    for (std::string& Arg : Args)
+        Argv.push_back(Arg.data());
+    Argv.push_back(nullptr);
+    const std::string& Program = Args.front();
     int Out[2];
     if (::pipe2(Out, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
@@ -72,7 +84,7 @@ std::string JobUnderShim(const std::string& Name, const std::vector<std::string>
     posix_spawn_file_actions_init(&Actions);
     posix_spawn_file_actions_adddup2(&Actions, Out[1], STDOUT_FILENO);
     pid_t Child = -1;
-    const int Spawned = ::posix_spawn(&Child, Program.c_str(), &Actions, nullptr, Argv, EnvP.data());
+    const int Spawned = ::posix_spawnp(&Child, Program.c_str(), &Actions, nullptr, Argv.data(), EnvP.data());
     posix_spawn_file_actions_destroy(&Actions);
     ::close(Out[1]);
     std::string Output;
@@ -169,6 +181,93 @@ TEST(FileReadFaults, AFileOpenForWritingElsewhereIsNotOpened)
         EXPECT_EQ(R.DigestText, "");
     }
     EXPECT_EQ(JobMd5(Name).DigestText, Md5Hex("abc")) << "digested once the writer is gone";
+}
+
+TEST(FileReadFaults, RewrittenInPlaceWithoutALeaseGivesNoDigestOfAMix)
+{
+    // Another process rewrites a root-owned file in place at the same size, all A then
+    // all B; the job, run as nobody (who may take no lease), digests one of the two or
+    // refuses the file as changed.
+    if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "needs root and setpriv to read as a user who gets no lease";
+    TTempDir Dir;
+    constexpr std::size_t kSize = 100000;
+    const std::string Name = Dir.Write("rewritten", std::string(kSize, 'A'));
+    ::chmod(Dir.Path("").c_str(), 0755);
+    ::chmod(Name.c_str(), 0644);
+    const std::string WholeA = "Ok " + Md5Hex(std::string(kSize, 'A'));
+    const std::string WholeB = "Ok " + Md5Hex(std::string(kSize, 'B'));
+    const pid_t Writer = ::fork();
+    if (Writer == 0) {
+        const int Fd = ::open(Name.c_str(), O_WRONLY);
+        const std::string A(kSize, 'A'), B(kSize, 'B');
+        for (;;) {
+            if (::pwrite(Fd, A.data(), kSize, 0) < 0 || ::pwrite(Fd, B.data(), kSize, 0) < 0)
+                ::_exit(1);
+        }
+    }
+    ASSERT_GT(Writer, 0);
+    int Whole = 0;
+    for (int Run = 0; Run < 100; ++Run) {
+        const std::string Got = JobUnderShim(Name, {}, {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"});
+        if (Got != "ReadFailed") {
+            EXPECT_TRUE(Got == WholeA || Got == WholeB) << Got;
+            ++Whole;
+        }
+    }
+    ::kill(Writer, SIGKILL);
+    ::waitpid(Writer, nullptr, 0);
+    std::printf("%d of 100 runs digested a whole version, the rest refused\n", Whole);
+}
+
+// What the kernel sends when a lease on Fd is broken, sent to ourselves: as a break
+// that comes late, after the lease it was for has been given back.
+void SendLeaseBreak(int Fd)
+{
+    siginfo_t Info{};
+    Info.si_signo = SIGIO;
+    Info.si_code = POLL_MSG;
+    Info.si_fd = Fd;
+    ASSERT_EQ(::syscall(SYS_rt_sigqueueinfo, ::getpid(), SIGIO, &Info), 0);
+}
+
+TEST(FileReadFaults, ALateLeaseBreakNeverTouchesTheFileNowOnItsDescriptor)
+{
+    TTempDir Dir;
+    const std::string First = Dir.Write("first", "first file");
+    const std::string Second = Dir.Write("second", "second file");
+    if (!ReadLeaseGranted(First))
+        GTEST_SKIP() << "no read lease here";
+    char Buffer[32];
+
+    // The first file is read and done with; its descriptor number, the lowest free one,
+    // goes to the second.
+    const int Number = ::open(First.c_str(), O_RDONLY | O_CLOEXEC);
+    ::close(Number);
+    {
+        TFileSource Done;
+        ASSERT_EQ(Done.Open(First), TSourceStatus::Ok);
+        EXPECT_EQ(Done.ReadFull(Buffer, sizeof Buffer), 10u);
+        EXPECT_EQ(Done.Finish(), TSourceStatus::Ok);
+    }
+    TFileSource Source;
+    ASSERT_EQ(Source.Open(Second), TSourceStatus::Ok);
+    const int Next = ::open(Second.c_str(), O_RDONLY | O_CLOEXEC);
+    ::close(Next);
+    ASSERT_NE(Next, Number) << "the source holds the number";
+    EXPECT_EQ(Source.Read(Buffer, 3), 3);
+    SendLeaseBreak(Number);
+    EXPECT_EQ(Source.ReadFull(Buffer, sizeof Buffer), 8u);
+    EXPECT_EQ(Source.Finish(), TSourceStatus::Ok) << "an intact lease on a reused number is not given back";
+
+    // A real break on the same number is still seen, and given back at once.
+    TFileSource Broken;
+    ASSERT_EQ(Broken.Open(Second), TSourceStatus::Ok);
+    EXPECT_EQ(Broken.Read(Buffer, 3), 3);
+    {
+        TFileHolder Writer(Second, TFileHolder::THold::OpenForWriting);
+        EXPECT_EQ(Broken.Finish(), TSourceStatus::Changed);
+    }
 }
 
 } // namespace

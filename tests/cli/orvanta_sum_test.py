@@ -7,6 +7,7 @@ Everything that depends on which algorithms are built in reads them from
 `orvanta-sum --list`, so a row added to the table is covered without touching this file.
 """
 
+import hashlib
 import os
 import pty
 import re
@@ -494,11 +495,87 @@ class FilesTest(Fixture):
     def test_write_error_is_reported(self):
         if not os.path.exists("/dev/full"):
             self.skipTest("no /dev/full")
+        self.write("f", b"f")
+        exact = self.write("x" * 29, b"x")  # md5 lines of 64 bytes: 2048 fill two buffers to the byte
+        # The write that fails is the last flush, one that fills the 64 KiB buffer, or the
+        # flush before a message; past two full buffers the last flush has nothing left to
+        # fail on. The message is the same.
+        cases = [("one line", ["-"], b""),
+                 ("past the buffer", ["f"] * 3000, b""),
+                 ("two buffers to the byte", [exact] * 2048, b""),
+                 ("a message first", ["f", "missing", "f"], (PROGRAM + ": missing: No such file or directory\n").encode())]
+        for what, names, before in cases:
+            with self.subTest(what):
+                with open("/dev/full", "wb") as full:
+                    proc = subprocess.run([BINARY, "-a", "md5"] + names, input=b"x", stdout=full,
+                                          stderr=subprocess.PIPE, cwd=self.dir)
+                self.assertEqual(proc.returncode, 1)
+                self.assertEqual(proc.stderr, before + (PROGRAM + ": write error: No space left on device\n").encode())
+
+    def read_line_within(self, fd, seconds):
+        data = b""
+        deadline = time.monotonic() + seconds
+        while not data.endswith(b"\n") and select.select([fd], [], [], max(0, deadline - time.monotonic()))[0]:
+            chunk = os.read(fd, 4096)
+            if not chunk:
+                break
+            data += chunk
+        return data
+
+    def test_lines_come_out_as_soon_as_they_are_done(self):
         row = table()[0]
-        with open("/dev/full", "wb") as full:
-            proc = subprocess.run([BINARY, "-a", row.name], input=b"x", stdout=full, stderr=subprocess.PIPE)
-        self.assertEqual(proc.returncode, 1)
-        self.assertEqual(proc.stderr, (PROGRAM + ": write error: No space left on device\n").encode())
+        self.write("a", b"a")
+        self.write("b", b"b")
+        _, expected, _ = ours(["-a", row.name, "a", "b"], cwd=self.dir)
+        first, second = expected.splitlines(keepends=True)
+        # A list on a pipe: each line is out before the next name is given, for any -j.
+        for jobs in ("1", "4"):
+            with self.subTest(jobs=jobs):
+                proc = subprocess.Popen([BINARY, "-a", row.name, "-j", jobs, "--files-from", "-"], cwd=self.dir,
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                proc.stdin.write(b"a\n")
+                proc.stdin.flush()
+                self.assertEqual(self.read_line_within(proc.stdout.fileno(), 30), first)
+                proc.stdin.write(b"b\n")
+                proc.stdin.close()
+                self.assertEqual((proc.stdout.read(), proc.wait(timeout=60)), (second, 0))
+                proc.stderr.close()
+                proc.stdout.close()
+        # On a terminal, a line is out while the next file is still being read.
+        os.mkfifo(self.path("held"))
+        master, slave = pty.openpty()
+        proc = subprocess.Popen([BINARY, "-a", row.name, "-j", "1", "a", "held"], cwd=self.dir, stdout=slave,
+                                stderr=subprocess.PIPE)
+        os.close(slave)
+        holder = os.open(self.path("held"), os.O_WRONLY)
+        try:
+            self.assertEqual(self.read_line_within(master, 30).replace(b"\r\n", b"\n"), first)
+        finally:
+            os.close(holder)
+            proc.wait(timeout=60)
+            proc.stderr.close()
+            os.close(master)
+
+    def test_the_output_file_is_skipped(self):
+        # -r . > SUMS lists SUMS itself, already open for writing by this very process.
+        row = table()[0]
+        os.makedirs(self.path("t"))
+        self.write("t/a", b"a")
+        self.write("list", b"t/a\nt/SUMS\n")
+        note = "t/SUMS: is the output file; skipped\n"
+        cases = [(["-r", "t"], note), (["--files-from", "list"], note), (["t/a", "t/SUMS"], note),
+                 (["t/./a", "t/../t/SUMS"], "t/../t/SUMS: is the output file; skipped\n")]
+        for args in cases:
+            with self.subTest(args=args[0]):
+                with open(self.path("t/SUMS"), "wb") as sums:
+                    proc = subprocess.run([BINARY, "-a", row.name] + args[0], stdout=sums, stderr=subprocess.PIPE,
+                                          cwd=self.dir)
+                self.assertEqual((proc.returncode, proc.stderr.decode()), (0, PROGRAM + ": " + args[1]))
+                with open(self.path("t/SUMS"), "rb") as sums:
+                    self.assertEqual(len(sums.read().splitlines()), 1)
+        # Written elsewhere, the same file is read as any other.
+        code, out, _ = ours(["-a", row.name, "t/SUMS"], cwd=self.dir)
+        self.assertEqual((code, len(out.splitlines())), (0, 1))
 
 
 class ReadFaultTest(Fixture):
@@ -584,6 +661,43 @@ class ReadFaultTest(Fixture):
             code, out, _ = ours(["-a", "md5", "-c", "sums"], cwd=self.dir)
             self.assertEqual((code, out), (1, b"written: FAILED open or read\n"))
         self.assertEqual(ours(["-a", "md5", "written"], cwd=self.dir), (0, self.md5sum("written"), b""))
+
+    def test_rewritten_in_place_as_a_user_without_a_lease(self):
+        # Another process rewrites a root-owned file in place at the same size, all A
+        # then all B; read as nobody (who may take no lease), it gives the digest of one
+        # of the two, or is refused as changed: never the digest of a mix.
+        setpriv = shutil.which("setpriv")
+        if os.geteuid() != 0 or setpriv is None:
+            self.skipTest("needs root and setpriv to read as a user who gets no lease")
+        size = 100000
+        self.write("rewritten", b"A" * size)
+        os.chmod(self.path("rewritten"), 0o644)
+        whole = {hashlib.md5(c * size).hexdigest().encode() for c in (b"A", b"B")}
+        writer = os.fork()
+        if writer == 0:
+            fd = os.open(self.path("rewritten"), os.O_WRONLY)
+            try:
+                while True:
+                    os.pwrite(fd, b"A" * size, 0)
+                    os.pwrite(fd, b"B" * size, 0)
+            finally:
+                os._exit(0)
+        drop = [setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"]
+        tally = {"whole": 0, "changed": 0}
+        try:
+            for _ in range(100):
+                code, out, err = run(drop + [BINARY, "-a", "md5", "rewritten"], cwd=self.dir)
+                if code == 0:
+                    self.assertIn(out.split()[0], whole)
+                    tally["whole"] += 1
+                else:
+                    self.assertEqual((code, out, err),
+                                     (1, b"", (PROGRAM + ": rewritten: file changed as we read it\n").encode()))
+                    tally["changed"] += 1
+        finally:
+            os.kill(writer, signal.SIGKILL)
+            os.waitpid(writer, 0)
+        self.assertEqual(sum(tally.values()), 100)
 
     @staticmethod
     def lease_granted(path):
@@ -776,6 +890,40 @@ class TreeTest(Fixture):
         code, out, err = ours(["-a", row.name, "-r", "t", "t/a"], cwd=self.dir)
         files, _ = self.python_walk("t", False)
         self.assertEqual((code, out, err), run([tool, "--"] + files + ["t/a"], cwd=self.dir))
+
+    def test_entries_that_change_after_the_listing_are_skipped(self):
+        # The FIFO operand holds the run (-j 1) after t has been listed and before any of
+        # its files is opened; meanwhile entries listed as files turn into what would
+        # hang the walk or read for ever, or into links.
+        row = table()[0]
+        os.makedirs(self.path("t"))
+        for name in "abcde":
+            self.write("t/" + name, name.encode())
+        os.mkfifo(self.path("gate"))
+        for follow in ([], ["-L"]):
+            with self.subTest(follow=follow):
+                for name in "bcd":
+                    if os.path.lexists(self.path("t/" + name)):
+                        os.remove(self.path("t/" + name))
+                    self.write("t/" + name, name.encode())
+                proc = subprocess.Popen([BINARY, "-a", row.name, "-j", "1", "-r"] + follow + ["gate", "t"],
+                                        cwd=self.dir, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                gate = os.open(self.path("gate"), os.O_WRONLY)  # returns once the walk is listed
+                os.remove(self.path("t/b"))
+                os.mkfifo(self.path("t/b"))
+                os.remove(self.path("t/c"))
+                os.symlink("/dev/zero", self.path("t/c"))
+                os.remove(self.path("t/d"))
+                os.symlink("a", self.path("t/d"))
+                os.write(gate, b"gate")
+                os.close(gate)
+                out, err = proc.communicate(timeout=60)
+                names = [l.split(b"  ")[1] for l in out.splitlines()]
+                skipped = ["t/b", "t/c"] + ([] if follow else ["t/d"])
+                self.assertEqual(proc.returncode, 0)
+                self.assertEqual(names, [b"gate", b"t/a"] + ([b"t/d"] if follow else []) + [b"t/e"])
+                self.assertEqual(err.decode(), "".join(PROGRAM + ": " + n + ": not a regular file or directory; skipped\n"
+                                                       for n in skipped))
 
     def test_unreadable_directory_is_reported_and_the_walk_goes_on(self):
         setpriv = shutil.which("setpriv")
@@ -997,7 +1145,7 @@ class ProgressTest(Fixture):
         self.assertIn(b"MB/s", err)
         self.assertTrue(err.endswith(b"\r\x1b[K"), err)
 
-    def test_interrupt_clears_the_line_and_exits_130(self):
+    def test_interrupt_clears_the_line_and_dies_by_the_signal(self):
         read_end, write_end = os.pipe()
         master, err_fd = pty.openpty()
         proc = subprocess.Popen([BINARY, "-a", table()[0].name], stdin=read_end, stdout=subprocess.PIPE,
@@ -1017,8 +1165,23 @@ class ProgressTest(Fixture):
         seen += self.drain(master)
         os.close(master)
         self.assertIn(b"MB/s", seen)
-        self.assertEqual((proc.returncode, out), (130, b""))
+        self.assertEqual((proc.returncode, out), (-signal.SIGINT, b""))
         self.assertTrue(seen.endswith(b"\r\x1b[K"), seen[-80:])
+
+    def test_interrupt_stops_a_shell_loop(self):
+        # As a terminal does on Ctrl-C: SIGINT to the whole foreground process group, the
+        # shell included. The shell goes on with its loop only when the command it waited
+        # for survived the interrupt or merely exited.
+        os.mkfifo(self.path("held"))
+        script = 'for f in held next; do "$0" "$f"; echo "after $f"; done; echo "loop done"'
+        proc = subprocess.Popen(["bash", "-c", script, BINARY], cwd=self.dir, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, start_new_session=True)
+        holder = os.open(self.path("held"), os.O_WRONLY)  # the first run has it open now
+        time.sleep(0.2)
+        os.killpg(proc.pid, signal.SIGINT)
+        out, err = proc.communicate(timeout=60)
+        os.close(holder)
+        self.assertEqual((proc.returncode, out, err), (-signal.SIGINT, b"", b""))
 
     def test_quick_files_show_nothing_even_on_a_terminal(self):
         self.write("small", b"small")

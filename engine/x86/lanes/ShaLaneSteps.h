@@ -1,0 +1,203 @@
+#pragma once
+
+// The SHA-1, SHA-256 and SHA-512 rounds on vectors of lanes, written once for every
+// instruction set: each lane runs the steps of the single-stream engines on its own
+// message, so the code below reads like those steps with vectors for words.
+//
+// Included by one kernel file per instruction set, which first defines ORVANTA_LANE_STEP
+// as its functions' attributes (always inlined, compiled for its target). Intrinsics can
+// be inlined only into functions compiled for their instruction set, so these functions
+// carry that file's target; the anonymous namespace gives each file its own copy.
+//
+// A vector type V offers the rounds:
+//   TReg, TWord, kLanes                   register, word, lanes per register
+//   Load(const TWord*), Store(TWord*, R)  kLanes consecutive words
+//   Broadcast(TWord)                      one word in every lane
+//   Add, Xor, Xor3, Ch, Maj               lane by lane
+//   Rotl<N>, Rotr<N>, Shr<N>
+//   LoadBlock(R (&W)[16], Input, Offset)  word T of the block at Input[Lane] + Offset,
+//                                         read big-endian, in lane Lane of W[T]
+
+#if !defined(ORVANTA_LANE_STEP)
+#error "define ORVANTA_LANE_STEP as the kernel file's function attributes first"
+#endif
+
+#include "engine/Sha256Constants.h"
+#include "engine/Sha512Constants.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+namespace orvanta::x86 {
+namespace {
+
+// The role a state register plays at step T. Instead of moving Words registers down
+// one place per step, step T names them in their new roles: role K (0 for a) lives in
+// S[(K - T) mod Words]. The steps are unrolled, so every index is a constant and S stays
+// in registers.
+template <int Words>
+constexpr int Role(int K, int T)
+{
+    return ((K - T) % Words + Words) % Words;
+}
+
+// Schedule word T (T >= 16) of SHA-256 and SHA-512 in the sixteen-word window, over
+// word T - 16 which it replaces.
+template <class V, int T, int S0a, int S0b, int S0c, int S1a, int S1b, int S1c>
+ORVANTA_LANE_STEP void ExpandSha2(typename V::TReg (&W)[16]) noexcept
+{
+    const auto W15 = W[(T - 15) % 16];
+    const auto W2 = W[(T - 2) % 16];
+    const auto Sigma0 = V::Xor3(V::template Rotr<S0a>(W15), V::template Rotr<S0b>(W15), V::template Shr<S0c>(W15));
+    const auto Sigma1 = V::Xor3(V::template Rotr<S1a>(W2), V::template Rotr<S1b>(W2), V::template Shr<S1c>(W2));
+    W[T % 16] = V::Add(V::Add(W[T % 16], Sigma0), V::Add(W[(T - 7) % 16], Sigma1));
+}
+
+// SHA-1 step T: T = (a <<< 5) + f(b, c, d) + e + K + W, written over e; b <<< 30 in
+// place. The schedule word is made in the window just before the step needs it.
+template <class V, int T>
+ORVANTA_LANE_STEP void Sha1Step(typename V::TReg (&S)[5], typename V::TReg (&W)[16]) noexcept
+{
+    auto& A = S[Role<5>(0, T)];
+    auto& B = S[Role<5>(1, T)];
+    auto& C = S[Role<5>(2, T)];
+    auto& D = S[Role<5>(3, T)];
+    auto& E = S[Role<5>(4, T)];
+    if constexpr (T >= 16)
+        W[T % 16] = V::template Rotl<1>(V::Xor(V::Xor3(W[(T - 3) % 16], W[(T - 8) % 16], W[(T - 14) % 16]), W[T % 16]));
+    typename V::TReg F;
+    std::uint32_t K;
+    if constexpr (T < 20) {
+        F = V::Ch(B, C, D);
+        K = 0x5A827999;
+    } else if constexpr (T < 40) {
+        F = V::Xor3(B, C, D);
+        K = 0x6ED9EBA1;
+    } else if constexpr (T < 60) {
+        F = V::Maj(B, C, D);
+        K = 0x8F1BBCDC;
+    } else {
+        F = V::Xor3(B, C, D);
+        K = 0xCA62C1D6;
+    }
+    E = V::Add(V::Add(E, V::Add(W[T % 16], V::Broadcast(K))), V::Add(V::template Rotl<5>(A), F));
+    B = V::template Rotl<30>(B);
+}
+
+// SHA-256 step T: T1 = h + Sigma1(e) + Ch(e, f, g) + K + W, T2 = Sigma0(a) + Maj(a, b, c);
+// d += T1 and h = T1 + T2, the other words named in their new roles by the next step.
+template <class V, int T>
+ORVANTA_LANE_STEP void Sha256Step(typename V::TReg (&S)[8], typename V::TReg (&W)[16]) noexcept
+{
+    auto& A = S[Role<8>(0, T)];
+    auto& B = S[Role<8>(1, T)];
+    auto& C = S[Role<8>(2, T)];
+    auto& D = S[Role<8>(3, T)];
+    auto& E = S[Role<8>(4, T)];
+    auto& F = S[Role<8>(5, T)];
+    auto& G = S[Role<8>(6, T)];
+    auto& H = S[Role<8>(7, T)];
+    if constexpr (T >= 16)
+        ExpandSha2<V, T, 7, 18, 3, 17, 19, 10>(W);
+    const auto Sigma1 = V::Xor3(V::template Rotr<6>(E), V::template Rotr<11>(E), V::template Rotr<25>(E));
+    const auto Sigma0 = V::Xor3(V::template Rotr<2>(A), V::template Rotr<13>(A), V::template Rotr<22>(A));
+    const auto T1 = V::Add(V::Add(H, V::Add(W[T % 16], V::Broadcast(kSha256K[T]))), V::Add(Sigma1, V::Ch(E, F, G)));
+    D = V::Add(D, T1);
+    H = V::Add(T1, V::Add(Sigma0, V::Maj(A, B, C)));
+}
+
+// SHA-512 step T: the SHA-256 step on 64-bit words, with its own rotations.
+template <class V, int T>
+ORVANTA_LANE_STEP void Sha512Step(typename V::TReg (&S)[8], typename V::TReg (&W)[16]) noexcept
+{
+    auto& A = S[Role<8>(0, T)];
+    auto& B = S[Role<8>(1, T)];
+    auto& C = S[Role<8>(2, T)];
+    auto& D = S[Role<8>(3, T)];
+    auto& E = S[Role<8>(4, T)];
+    auto& F = S[Role<8>(5, T)];
+    auto& G = S[Role<8>(6, T)];
+    auto& H = S[Role<8>(7, T)];
+    if constexpr (T >= 16)
+        ExpandSha2<V, T, 1, 8, 7, 19, 61, 6>(W);
+    const auto Sigma1 = V::Xor3(V::template Rotr<14>(E), V::template Rotr<18>(E), V::template Rotr<41>(E));
+    const auto Sigma0 = V::Xor3(V::template Rotr<28>(A), V::template Rotr<34>(A), V::template Rotr<39>(A));
+    const auto T1 = V::Add(V::Add(H, V::Add(W[T % 16], V::Broadcast(kSha512K[T]))), V::Add(Sigma1, V::Ch(E, F, G)));
+    D = V::Add(D, T1);
+    H = V::Add(T1, V::Add(Sigma0, V::Maj(A, B, C)));
+}
+
+// The rounds of one algorithm: its state words, block size and steps, every step
+// unrolled. After the last step (a multiple of the state words) every word is back in
+// its own register.
+struct TSha1Rounds {
+    static constexpr std::size_t kStateWords = 5, kBlockBytes = 64;
+    template <class V, int... T>
+    ORVANTA_LANE_STEP static void Run(typename V::TReg (&S)[5], typename V::TReg (&W)[16], std::integer_sequence<int, T...>) noexcept
+    {
+        (Sha1Step<V, T>(S, W), ...);
+    }
+    template <class V>
+    ORVANTA_LANE_STEP static void Run(typename V::TReg (&S)[5], typename V::TReg (&W)[16]) noexcept
+    {
+        Run<V>(S, W, std::make_integer_sequence<int, 80>{});
+    }
+};
+
+struct TSha256Rounds {
+    static constexpr std::size_t kStateWords = 8, kBlockBytes = 64;
+    template <class V, int... T>
+    ORVANTA_LANE_STEP static void Run(typename V::TReg (&S)[8], typename V::TReg (&W)[16], std::integer_sequence<int, T...>) noexcept
+    {
+        (Sha256Step<V, T>(S, W), ...);
+    }
+    template <class V>
+    ORVANTA_LANE_STEP static void Run(typename V::TReg (&S)[8], typename V::TReg (&W)[16]) noexcept
+    {
+        Run<V>(S, W, std::make_integer_sequence<int, 64>{});
+    }
+};
+
+struct TSha512Rounds {
+    static constexpr std::size_t kStateWords = 8, kBlockBytes = 128;
+    template <class V, int... T>
+    ORVANTA_LANE_STEP static void Run(typename V::TReg (&S)[8], typename V::TReg (&W)[16], std::integer_sequence<int, T...>) noexcept
+    {
+        (Sha512Step<V, T>(S, W), ...);
+    }
+    template <class V>
+    ORVANTA_LANE_STEP static void Run(typename V::TReg (&S)[8], typename V::TReg (&W)[16]) noexcept
+    {
+        Run<V>(S, W, std::make_integer_sequence<int, 80>{});
+    }
+};
+
+// The kernel body: the chaining values in registers from the first block to the last,
+// each block's sixteen words transposed into the schedule window, the rounds, and the
+// Davies-Meyer feed-forward. The schedule lives in registers only (no array in memory
+// to wipe); the generated code is checked for spills.
+template <class V, class TRounds>
+ORVANTA_LANE_STEP void LaneBlocks(typename V::TWord* State, const std::uint8_t* const* Input, std::size_t Count) noexcept
+{
+    using TReg = typename V::TReg;
+    constexpr std::size_t Words = TRounds::kStateWords;
+    TReg S[Words];
+    for (std::size_t I = 0; I < Words; ++I)
+        S[I] = V::Load(State + I * V::kLanes);
+    for (std::size_t Offset = 0; Offset < Count * TRounds::kBlockBytes; Offset += TRounds::kBlockBytes) {
+        TReg W[16];
+        V::LoadBlock(W, Input, Offset);
+        TReg Start[Words];
+        for (std::size_t I = 0; I < Words; ++I)
+            Start[I] = S[I];
+        TRounds::template Run<V>(S, W);
+        for (std::size_t I = 0; I < Words; ++I)
+            S[I] = V::Add(S[I], Start[I]);
+    }
+    for (std::size_t I = 0; I < Words; ++I)
+        V::Store(State + I * V::kLanes, S[I]);
+}
+
+} // namespace
+} // namespace orvanta::x86

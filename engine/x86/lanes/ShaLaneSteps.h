@@ -24,6 +24,7 @@
 
 #include "engine/Sha256Constants.h"
 #include "engine/Sha512Constants.h"
+#include "platform/SecureZero.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -175,8 +176,9 @@ struct TSha512Rounds {
 
 // The kernel body: the chaining values in registers from the first block to the last,
 // each block's sixteen words transposed into the schedule window, the rounds, and the
-// Davies-Meyer feed-forward. The schedule lives in registers only (no array in memory
-// to wipe); the generated code is checked for spills.
+// Davies-Meyer feed-forward. The window is one array for the whole call: where registers
+// run short (always on AVX2, for the first sixteen words on AVX-512) it is the memory
+// the compiler keeps the schedule in, and it is wiped once, after the last block.
 template <class V, class TRounds>
 ORVANTA_LANE_STEP void LaneBlocks(typename V::TWord* State, const std::uint8_t* const* Input, std::size_t Count) noexcept
 {
@@ -185,8 +187,8 @@ ORVANTA_LANE_STEP void LaneBlocks(typename V::TWord* State, const std::uint8_t* 
     TReg S[Words];
     for (std::size_t I = 0; I < Words; ++I)
         S[I] = V::Load(State + I * V::kLanes);
+    alignas(64) TReg W[16];
     for (std::size_t Offset = 0; Offset < Count * TRounds::kBlockBytes; Offset += TRounds::kBlockBytes) {
-        TReg W[16];
         V::LoadBlock(W, Input, Offset);
         TReg Start[Words];
         for (std::size_t I = 0; I < Words; ++I)
@@ -197,6 +199,7 @@ ORVANTA_LANE_STEP void LaneBlocks(typename V::TWord* State, const std::uint8_t* 
     }
     for (std::size_t I = 0; I < Words; ++I)
         V::Store(State + I * V::kLanes, S[I]);
+    SecureZeroObject(W);
 }
 
 } // namespace

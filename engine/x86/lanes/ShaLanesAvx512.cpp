@@ -7,10 +7,14 @@
 // g++ 12 warns about the deliberately undefined pass-through register that many
 // AVX-512 intrinsics start from, at every place they are inlined; its warnings are
 // placed at the header's lines, so silencing them over the include silences only those.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 #define ORVANTA_LANE_TARGET __attribute__((target("avx512f,avx512vl,avx512bw")))
 #define ORVANTA_LANE_STEP [[gnu::always_inline]] inline ORVANTA_LANE_TARGET

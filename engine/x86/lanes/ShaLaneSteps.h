@@ -86,10 +86,11 @@ ORVANTA_LANE_STEP void Sha1Step(typename V::TReg (&S)[5], typename V::TReg (&W)[
     B = V::template Rotl<30>(B);
 }
 
-// SHA-256 step T: T1 = h + Sigma1(e) + Ch(e, f, g) + K + W, T2 = Sigma0(a) + Maj(a, b, c);
-// d += T1 and h = T1 + T2, the other words named in their new roles by the next step.
-template <class V, int T>
-ORVANTA_LANE_STEP void Sha256Step(typename V::TReg (&S)[8], typename V::TReg (&W)[16]) noexcept
+// SHA-256 and SHA-512 step T: T1 = h + Sigma1(e) + Ch(e, f, g) + K + W,
+// T2 = Sigma0(a) + Maj(a, b, c); d += T1 and h = T1 + T2, the other words named in their
+// new roles by the next step. The two differ in word size, rotations and constants only.
+template <class V, int T, class TSha2>
+ORVANTA_LANE_STEP void Sha2Step(typename V::TReg (&S)[8], typename V::TReg (&W)[16]) noexcept
 {
     auto& A = S[Role<8>(0, T)];
     auto& B = S[Role<8>(1, T)];
@@ -100,100 +101,84 @@ ORVANTA_LANE_STEP void Sha256Step(typename V::TReg (&S)[8], typename V::TReg (&W
     auto& G = S[Role<8>(6, T)];
     auto& H = S[Role<8>(7, T)];
     if constexpr (T >= 16)
-        ExpandSha2<V, T, 7, 18, 3, 17, 19, 10>(W);
-    const auto Sigma1 = V::Xor3(V::template Rotr<6>(E), V::template Rotr<11>(E), V::template Rotr<25>(E));
-    const auto Sigma0 = V::Xor3(V::template Rotr<2>(A), V::template Rotr<13>(A), V::template Rotr<22>(A));
-    const auto T1 = V::Add(V::Add(H, V::Add(W[T % 16], V::Broadcast(kSha256K[T]))), V::Add(Sigma1, V::Ch(E, F, G)));
+        ExpandSha2<V, T, TSha2::kSmallSigma0[0], TSha2::kSmallSigma0[1], TSha2::kSmallSigma0[2],
+            TSha2::kSmallSigma1[0], TSha2::kSmallSigma1[1], TSha2::kSmallSigma1[2]>(W);
+    constexpr const int* S1 = TSha2::kBigSigma1;
+    constexpr const int* S0 = TSha2::kBigSigma0;
+    const auto Sigma1 = V::Xor3(V::template Rotr<S1[0]>(E), V::template Rotr<S1[1]>(E), V::template Rotr<S1[2]>(E));
+    const auto Sigma0 = V::Xor3(V::template Rotr<S0[0]>(A), V::template Rotr<S0[1]>(A), V::template Rotr<S0[2]>(A));
+    const auto T1 = V::Add(V::Add(H, V::Add(W[T % 16], V::Broadcast(TSha2::kK[T]))), V::Add(Sigma1, V::Ch(E, F, G)));
     D = V::Add(D, T1);
     H = V::Add(T1, V::Add(Sigma0, V::Maj(A, B, C)));
 }
 
-// SHA-512 step T: the SHA-256 step on 64-bit words, with its own rotations.
-template <class V, int T>
-ORVANTA_LANE_STEP void Sha512Step(typename V::TReg (&S)[8], typename V::TReg (&W)[16]) noexcept
-{
-    auto& A = S[Role<8>(0, T)];
-    auto& B = S[Role<8>(1, T)];
-    auto& C = S[Role<8>(2, T)];
-    auto& D = S[Role<8>(3, T)];
-    auto& E = S[Role<8>(4, T)];
-    auto& F = S[Role<8>(5, T)];
-    auto& G = S[Role<8>(6, T)];
-    auto& H = S[Role<8>(7, T)];
-    if constexpr (T >= 16)
-        ExpandSha2<V, T, 1, 8, 7, 19, 61, 6>(W);
-    const auto Sigma1 = V::Xor3(V::template Rotr<14>(E), V::template Rotr<18>(E), V::template Rotr<41>(E));
-    const auto Sigma0 = V::Xor3(V::template Rotr<28>(A), V::template Rotr<34>(A), V::template Rotr<39>(A));
-    const auto T1 = V::Add(V::Add(H, V::Add(W[T % 16], V::Broadcast(kSha512K[T]))), V::Add(Sigma1, V::Ch(E, F, G)));
-    D = V::Add(D, T1);
-    H = V::Add(T1, V::Add(Sigma0, V::Maj(A, B, C)));
-}
-
-// The rounds of one algorithm: its state words, block size and steps, every step
-// unrolled. After the last step (a multiple of the state words) every word is back in
-// its own register.
-struct TSha1Rounds {
+// The algorithms: state words, block size, step count and the step. After the last step
+// (a multiple of the state words) every word is back in its own register.
+struct TSha1 {
     static constexpr std::size_t kStateWords = 5, kBlockBytes = 64;
-    template <class V, int... T>
-    ORVANTA_LANE_STEP static void Run(typename V::TReg (&S)[5], typename V::TReg (&W)[16], std::integer_sequence<int, T...>) noexcept
+    static constexpr int kSteps = 80;
+    template <class V, int T>
+    ORVANTA_LANE_STEP static void Step(typename V::TReg (&S)[5], typename V::TReg (&W)[16]) noexcept
     {
-        (Sha1Step<V, T>(S, W), ...);
-    }
-    template <class V>
-    ORVANTA_LANE_STEP static void Run(typename V::TReg (&S)[5], typename V::TReg (&W)[16]) noexcept
-    {
-        Run<V>(S, W, std::make_integer_sequence<int, 80>{});
+        Sha1Step<V, T>(S, W);
     }
 };
 
-struct TSha256Rounds {
+struct TSha256 {
     static constexpr std::size_t kStateWords = 8, kBlockBytes = 64;
-    template <class V, int... T>
-    ORVANTA_LANE_STEP static void Run(typename V::TReg (&S)[8], typename V::TReg (&W)[16], std::integer_sequence<int, T...>) noexcept
+    static constexpr int kSteps = 64;
+    static constexpr int kBigSigma0[3] = {2, 13, 22}, kBigSigma1[3] = {6, 11, 25};
+    // The third of each is a shift.
+    static constexpr int kSmallSigma0[3] = {7, 18, 3}, kSmallSigma1[3] = {17, 19, 10};
+    static constexpr const std::uint32_t* kK = kSha256K;
+    template <class V, int T>
+    ORVANTA_LANE_STEP static void Step(typename V::TReg (&S)[8], typename V::TReg (&W)[16]) noexcept
     {
-        (Sha256Step<V, T>(S, W), ...);
-    }
-    template <class V>
-    ORVANTA_LANE_STEP static void Run(typename V::TReg (&S)[8], typename V::TReg (&W)[16]) noexcept
-    {
-        Run<V>(S, W, std::make_integer_sequence<int, 64>{});
+        Sha2Step<V, T, TSha256>(S, W);
     }
 };
 
-struct TSha512Rounds {
+struct TSha512 {
     static constexpr std::size_t kStateWords = 8, kBlockBytes = 128;
-    template <class V, int... T>
-    ORVANTA_LANE_STEP static void Run(typename V::TReg (&S)[8], typename V::TReg (&W)[16], std::integer_sequence<int, T...>) noexcept
+    static constexpr int kSteps = 80;
+    static constexpr int kBigSigma0[3] = {28, 34, 39}, kBigSigma1[3] = {14, 18, 41};
+    static constexpr int kSmallSigma0[3] = {1, 8, 7}, kSmallSigma1[3] = {19, 61, 6};
+    static constexpr const std::uint64_t* kK = kSha512K;
+    template <class V, int T>
+    ORVANTA_LANE_STEP static void Step(typename V::TReg (&S)[8], typename V::TReg (&W)[16]) noexcept
     {
-        (Sha512Step<V, T>(S, W), ...);
-    }
-    template <class V>
-    ORVANTA_LANE_STEP static void Run(typename V::TReg (&S)[8], typename V::TReg (&W)[16]) noexcept
-    {
-        Run<V>(S, W, std::make_integer_sequence<int, 80>{});
+        Sha2Step<V, T, TSha512>(S, W);
     }
 };
+
+// Every step of TAlgorithm, unrolled.
+template <class V, class TAlgorithm, int... T>
+ORVANTA_LANE_STEP void Rounds(typename V::TReg (&S)[TAlgorithm::kStateWords], typename V::TReg (&W)[16],
+    std::integer_sequence<int, T...>) noexcept
+{
+    (TAlgorithm::template Step<V, T>(S, W), ...);
+}
 
 // The kernel body: the chaining values in registers from the first block to the last,
 // each block's sixteen words transposed into the schedule window, the rounds, and the
 // Davies-Meyer feed-forward. The window is one array for the whole call: where registers
 // run short (always on AVX2, for the first sixteen words on AVX-512) it is the memory
 // the compiler keeps the schedule in, and it is wiped once, after the last block.
-template <class V, class TRounds>
+template <class V, class TAlgorithm>
 ORVANTA_LANE_STEP void LaneBlocks(typename V::TWord* State, const std::uint8_t* const* Input, std::size_t Count) noexcept
 {
     using TReg = typename V::TReg;
-    constexpr std::size_t Words = TRounds::kStateWords;
+    constexpr std::size_t Words = TAlgorithm::kStateWords;
     TReg S[Words];
     for (std::size_t I = 0; I < Words; ++I)
         S[I] = V::Load(State + I * V::kLanes);
     alignas(64) TReg W[16];
-    for (std::size_t Offset = 0; Offset < Count * TRounds::kBlockBytes; Offset += TRounds::kBlockBytes) {
+    for (std::size_t Offset = 0; Offset < Count * TAlgorithm::kBlockBytes; Offset += TAlgorithm::kBlockBytes) {
         V::LoadBlock(W, Input, Offset);
         TReg Start[Words];
         for (std::size_t I = 0; I < Words; ++I)
             Start[I] = S[I];
-        TRounds::template Run<V>(S, W);
+        Rounds<V, TAlgorithm>(S, W, std::make_integer_sequence<int, TAlgorithm::kSteps>{});
         for (std::size_t I = 0; I < Words; ++I)
             S[I] = V::Add(S[I], Start[I]);
     }

@@ -29,31 +29,88 @@ constexpr int kXor3 = 0x96; // X ^ Y ^ Z
 constexpr int kCh = 0xCA;   // X ? Y : Z
 constexpr int kMaj = 0xE8;  // at least two of X, Y, Z
 
-// Sixteen lanes of 32-bit words.
-struct TZmm32 {
+// Sixteen lanes of 32-bit words or eight of 64-bit words.
+template <class Word>
+struct TZmm {
     using TReg = __m512i;
-    using TWord = std::uint32_t;
-    static constexpr std::size_t kLanes = 16;
+    using TWord = Word;
+    static constexpr bool kWide = sizeof(TWord) == 8;
+    static constexpr std::size_t kLanes = 64 / sizeof(TWord);
 
     ORVANTA_LANE_STEP static TReg Load(const TWord* P) noexcept { return _mm512_loadu_si512(P); }
     ORVANTA_LANE_STEP static void Store(TWord* P, TReg X) noexcept { _mm512_storeu_si512(P, X); }
-    ORVANTA_LANE_STEP static TReg Broadcast(TWord X) noexcept { return _mm512_set1_epi32(static_cast<int>(X)); }
-    ORVANTA_LANE_STEP static TReg Add(TReg X, TReg Y) noexcept { return _mm512_add_epi32(X, Y); }
+    ORVANTA_LANE_STEP static TReg Broadcast(TWord X) noexcept
+    {
+        if constexpr (kWide)
+            return _mm512_set1_epi64(static_cast<long long>(X));
+        else
+            return _mm512_set1_epi32(static_cast<int>(X));
+    }
+    ORVANTA_LANE_STEP static TReg Add(TReg X, TReg Y) noexcept
+    {
+        if constexpr (kWide)
+            return _mm512_add_epi64(X, Y);
+        else
+            return _mm512_add_epi32(X, Y);
+    }
     ORVANTA_LANE_STEP static TReg Xor(TReg X, TReg Y) noexcept { return _mm512_xor_si512(X, Y); }
-    ORVANTA_LANE_STEP static TReg Xor3(TReg X, TReg Y, TReg Z) noexcept { return _mm512_ternarylogic_epi32(X, Y, Z, kXor3); }
-    ORVANTA_LANE_STEP static TReg Ch(TReg X, TReg Y, TReg Z) noexcept { return _mm512_ternarylogic_epi32(X, Y, Z, kCh); }
-    ORVANTA_LANE_STEP static TReg Maj(TReg X, TReg Y, TReg Z) noexcept { return _mm512_ternarylogic_epi32(X, Y, Z, kMaj); }
+    // Bitwise, so the lane width does not matter.
+    template <int Table>
+    ORVANTA_LANE_STEP static TReg Logic(TReg X, TReg Y, TReg Z) noexcept { return _mm512_ternarylogic_epi32(X, Y, Z, Table); }
+    ORVANTA_LANE_STEP static TReg Xor3(TReg X, TReg Y, TReg Z) noexcept { return Logic<kXor3>(X, Y, Z); }
+    ORVANTA_LANE_STEP static TReg Ch(TReg X, TReg Y, TReg Z) noexcept { return Logic<kCh>(X, Y, Z); }
+    ORVANTA_LANE_STEP static TReg Maj(TReg X, TReg Y, TReg Z) noexcept { return Logic<kMaj>(X, Y, Z); }
     template <int N>
-    ORVANTA_LANE_STEP static TReg Rotl(TReg X) noexcept { return _mm512_rol_epi32(X, N); }
+    ORVANTA_LANE_STEP static TReg Rotl(TReg X) noexcept
+    {
+        if constexpr (kWide)
+            return _mm512_rol_epi64(X, N);
+        else
+            return _mm512_rol_epi32(X, N);
+    }
     template <int N>
-    ORVANTA_LANE_STEP static TReg Rotr(TReg X) noexcept { return _mm512_ror_epi32(X, N); }
+    ORVANTA_LANE_STEP static TReg Rotr(TReg X) noexcept
+    {
+        if constexpr (kWide)
+            return _mm512_ror_epi64(X, N);
+        else
+            return _mm512_ror_epi32(X, N);
+    }
     template <int N>
-    ORVANTA_LANE_STEP static TReg Shr(TReg X) noexcept { return _mm512_srli_epi32(X, N); }
+    ORVANTA_LANE_STEP static TReg Shr(TReg X) noexcept
+    {
+        if constexpr (kWide)
+            return _mm512_srli_epi64(X, N);
+        else
+            return _mm512_srli_epi32(X, N);
+    }
+
+    ORVANTA_LANE_STEP static void LoadBlock(TReg (&W)[16], const std::uint8_t* const* Input, std::size_t Offset) noexcept
+    {
+        if constexpr (kWide)
+            LoadBlock64(W, Input, Offset);
+        else
+            LoadBlock32(W, Input, Offset);
+    }
+
+    // The last rounds of both transposes: quarter Q of X0 to X3, in that order, into
+    // Out[Q * Stride].
+    ORVANTA_LANE_STEP static void GatherQuarters(TReg X0, TReg X1, TReg X2, TReg X3, TReg* Out, int Stride) noexcept
+    {
+        const TReg Even01 = _mm512_shuffle_i32x4(X0, X1, 0x88); // quarters 0, 2 of X0, then of X1
+        const TReg Odd01 = _mm512_shuffle_i32x4(X0, X1, 0xDD);  // quarters 1, 3
+        const TReg Even23 = _mm512_shuffle_i32x4(X2, X3, 0x88);
+        const TReg Odd23 = _mm512_shuffle_i32x4(X2, X3, 0xDD);
+        Out[0] = _mm512_shuffle_i32x4(Even01, Even23, 0x88);
+        Out[Stride] = _mm512_shuffle_i32x4(Odd01, Odd23, 0x88);
+        Out[2 * Stride] = _mm512_shuffle_i32x4(Even01, Even23, 0xDD);
+        Out[3 * Stride] = _mm512_shuffle_i32x4(Odd01, Odd23, 0xDD);
+    }
 
     // One 64-byte block per lane is one register: sixteen rows, byte-swapped to host
     // order, then a 16 x 16 transpose in four rounds of shuffles (pairs of words, pairs
     // of pairs inside each 128-bit quarter, then quarters).
-    ORVANTA_LANE_STEP static void LoadBlock(TReg (&W)[16], const std::uint8_t* const* Input, std::size_t Offset) noexcept
+    ORVANTA_LANE_STEP static void LoadBlock32(TReg (&W)[16], const std::uint8_t* const* Input, std::size_t Offset) noexcept
     {
         const TReg Swap = _mm512_broadcast_i32x4(_mm_set_epi8(12, 13, 14, 15, 8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3));
         TReg R[16];
@@ -72,43 +129,13 @@ struct TZmm32 {
             Q[G + 2] = _mm512_unpacklo_epi64(P[G + 1], P[G + 3]);
             Q[G + 3] = _mm512_unpackhi_epi64(P[G + 1], P[G + 3]);
         }
-        for (int K = 0; K < 4; ++K) {
-            const TReg Even01 = _mm512_shuffle_i32x4(Q[K], Q[4 + K], 0x88);
-            const TReg Odd01 = _mm512_shuffle_i32x4(Q[K], Q[4 + K], 0xDD);
-            const TReg Even23 = _mm512_shuffle_i32x4(Q[8 + K], Q[12 + K], 0x88);
-            const TReg Odd23 = _mm512_shuffle_i32x4(Q[8 + K], Q[12 + K], 0xDD);
-            W[K] = _mm512_shuffle_i32x4(Even01, Even23, 0x88);
-            W[8 + K] = _mm512_shuffle_i32x4(Even01, Even23, 0xDD);
-            W[4 + K] = _mm512_shuffle_i32x4(Odd01, Odd23, 0x88);
-            W[12 + K] = _mm512_shuffle_i32x4(Odd01, Odd23, 0xDD);
-        }
+        for (int K = 0; K < 4; ++K)
+            GatherQuarters(Q[K], Q[4 + K], Q[8 + K], Q[12 + K], W + K, 4);
     }
-};
-
-// Eight lanes of 64-bit words.
-struct TZmm64 {
-    using TReg = __m512i;
-    using TWord = std::uint64_t;
-    static constexpr std::size_t kLanes = 8;
-
-    ORVANTA_LANE_STEP static TReg Load(const TWord* P) noexcept { return _mm512_loadu_si512(P); }
-    ORVANTA_LANE_STEP static void Store(TWord* P, TReg X) noexcept { _mm512_storeu_si512(P, X); }
-    ORVANTA_LANE_STEP static TReg Broadcast(TWord X) noexcept { return _mm512_set1_epi64(static_cast<long long>(X)); }
-    ORVANTA_LANE_STEP static TReg Add(TReg X, TReg Y) noexcept { return _mm512_add_epi64(X, Y); }
-    ORVANTA_LANE_STEP static TReg Xor(TReg X, TReg Y) noexcept { return _mm512_xor_si512(X, Y); }
-    ORVANTA_LANE_STEP static TReg Xor3(TReg X, TReg Y, TReg Z) noexcept { return _mm512_ternarylogic_epi64(X, Y, Z, kXor3); }
-    ORVANTA_LANE_STEP static TReg Ch(TReg X, TReg Y, TReg Z) noexcept { return _mm512_ternarylogic_epi64(X, Y, Z, kCh); }
-    ORVANTA_LANE_STEP static TReg Maj(TReg X, TReg Y, TReg Z) noexcept { return _mm512_ternarylogic_epi64(X, Y, Z, kMaj); }
-    template <int N>
-    ORVANTA_LANE_STEP static TReg Rotl(TReg X) noexcept { return _mm512_rol_epi64(X, N); }
-    template <int N>
-    ORVANTA_LANE_STEP static TReg Rotr(TReg X) noexcept { return _mm512_ror_epi64(X, N); }
-    template <int N>
-    ORVANTA_LANE_STEP static TReg Shr(TReg X) noexcept { return _mm512_srli_epi64(X, N); }
 
     // A 128-byte block per lane is two registers, words 0-7 and 8-15: two 8 x 8
     // transposes of byte-swapped rows (pairs of words, then 128-bit quarters).
-    ORVANTA_LANE_STEP static void LoadBlock(TReg (&W)[16], const std::uint8_t* const* Input, std::size_t Offset) noexcept
+    ORVANTA_LANE_STEP static void LoadBlock64(TReg (&W)[16], const std::uint8_t* const* Input, std::size_t Offset) noexcept
     {
         const TReg Swap = _mm512_broadcast_i32x4(_mm_set_epi8(8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7));
         for (int Half = 0; Half < 2; ++Half) {
@@ -121,17 +148,8 @@ struct TZmm64 {
                 P[G] = _mm512_unpacklo_epi64(R[G], R[G + 1]);
                 P[G + 1] = _mm512_unpackhi_epi64(R[G], R[G + 1]);
             }
-            TReg* Out = W + 8 * Half;
-            for (int K = 0; K < 2; ++K) {
-                const TReg Even01 = _mm512_shuffle_i64x2(P[K], P[2 + K], 0x88);
-                const TReg Odd01 = _mm512_shuffle_i64x2(P[K], P[2 + K], 0xDD);
-                const TReg Even23 = _mm512_shuffle_i64x2(P[4 + K], P[6 + K], 0x88);
-                const TReg Odd23 = _mm512_shuffle_i64x2(P[4 + K], P[6 + K], 0xDD);
-                Out[K] = _mm512_shuffle_i64x2(Even01, Even23, 0x88);
-                Out[4 + K] = _mm512_shuffle_i64x2(Even01, Even23, 0xDD);
-                Out[2 + K] = _mm512_shuffle_i64x2(Odd01, Odd23, 0x88);
-                Out[6 + K] = _mm512_shuffle_i64x2(Odd01, Odd23, 0xDD);
-            }
+            for (int K = 0; K < 2; ++K)
+                GatherQuarters(P[K], P[2 + K], P[4 + K], P[6 + K], W + 8 * Half + K, 2);
         }
     }
 };
@@ -140,17 +158,17 @@ struct TZmm64 {
 
 ORVANTA_LANE_TARGET void Sha1LanesAvx512(std::uint32_t* State, const std::uint8_t* const* Input, std::size_t Count) noexcept
 {
-    LaneBlocks<TZmm32, TSha1Rounds>(State, Input, Count);
+    LaneBlocks<TZmm<std::uint32_t>, TSha1>(State, Input, Count);
 }
 
 ORVANTA_LANE_TARGET void Sha256LanesAvx512(std::uint32_t* State, const std::uint8_t* const* Input, std::size_t Count) noexcept
 {
-    LaneBlocks<TZmm32, TSha256Rounds>(State, Input, Count);
+    LaneBlocks<TZmm<std::uint32_t>, TSha256>(State, Input, Count);
 }
 
 ORVANTA_LANE_TARGET void Sha512LanesAvx512(std::uint64_t* State, const std::uint8_t* const* Input, std::size_t Count) noexcept
 {
-    LaneBlocks<TZmm64, TSha512Rounds>(State, Input, Count);
+    LaneBlocks<TZmm<std::uint64_t>, TSha512>(State, Input, Count);
 }
 
 } // namespace orvanta::x86

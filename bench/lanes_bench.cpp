@@ -43,6 +43,15 @@ struct TMessages {
     }
 };
 
+// Bytes of all lanes per second, also in decimal megabytes per second (MB/s), the unit
+// of the speed figures this project compares with its peers.
+void CountBytes(benchmark::State& St, std::size_t Lanes)
+{
+    const double Bytes = static_cast<double>(Lanes * kMessageBytes);
+    St.SetBytesProcessed(static_cast<std::int64_t>(St.iterations() * Lanes * kMessageBytes));
+    St.counters["MB/s"] = benchmark::Counter(Bytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
 template <class TWord>
 void BM_Lanes(benchmark::State& St, TLaneBlocks<TWord> Kernel, std::size_t Lanes, std::size_t StateWords,
     std::size_t BlockSize, bool Available)
@@ -58,7 +67,7 @@ void BM_Lanes(benchmark::State& St, TLaneBlocks<TWord> Kernel, std::size_t Lanes
         benchmark::DoNotOptimize(State.data());
         benchmark::ClobberMemory();
     }
-    St.SetBytesProcessed(static_cast<std::int64_t>(St.iterations() * Lanes * kMessageBytes));
+    CountBytes(St, Lanes);
 }
 
 // The same messages, one after another, through the engine the registry names, from
@@ -74,7 +83,7 @@ void BM_Engine(benchmark::State& St, const THashEngineClass* Class, std::size_t 
             benchmark::DoNotOptimize(FinishToHex(*Engine));
         }
     }
-    St.SetBytesProcessed(static_cast<std::int64_t>(St.iterations() * Lanes * kMessageBytes));
+    CountBytes(St, Lanes);
 }
 
 const THashEngineClass* EngineNamed(std::string_view Name)

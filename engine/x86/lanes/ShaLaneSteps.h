@@ -65,8 +65,10 @@ ORVANTA_LANE_STEP void Sha1Step(typename V::TReg (&S)[5], typename V::TReg (&W)[
     auto& C = S[Role<5>(2, T)];
     auto& D = S[Role<5>(3, T)];
     auto& E = S[Role<5>(4, T)];
+    // Word T - 16 goes first: it dies here, so the three-input instructions that write
+    // over their first operand need no copy of it.
     if constexpr (T >= 16)
-        W[T % 16] = V::template Rotl<1>(V::Xor(V::Xor3(W[(T - 3) % 16], W[(T - 8) % 16], W[(T - 14) % 16]), W[T % 16]));
+        W[T % 16] = V::template Rotl<1>(V::Xor(V::Xor3(W[T % 16], W[(T - 14) % 16], W[(T - 8) % 16]), W[(T - 3) % 16]));
     typename V::TReg F;
     std::uint32_t K;
     if constexpr (T < 20) {

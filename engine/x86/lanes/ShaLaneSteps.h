@@ -45,13 +45,15 @@ constexpr int Role(int K, int T)
 
 // Schedule word T (T >= 16) of SHA-256 and SHA-512 in the sixteen-word window, over
 // word T - 16 which it replaces.
-template <class V, int T, int S0a, int S0b, int S0c, int S1a, int S1b, int S1c>
+template <class V, int T, class TSha2>
 ORVANTA_LANE_STEP void ExpandSha2(typename V::TReg (&W)[16]) noexcept
 {
+    constexpr const int* S0 = TSha2::kSmallSigma0;
+    constexpr const int* S1 = TSha2::kSmallSigma1;
     const auto W15 = W[(T - 15) % 16];
     const auto W2 = W[(T - 2) % 16];
-    const auto Sigma0 = V::Xor3(V::template Rotr<S0a>(W15), V::template Rotr<S0b>(W15), V::template Shr<S0c>(W15));
-    const auto Sigma1 = V::Xor3(V::template Rotr<S1a>(W2), V::template Rotr<S1b>(W2), V::template Shr<S1c>(W2));
+    const auto Sigma0 = V::Xor3(V::template Rotr<S0[0]>(W15), V::template Rotr<S0[1]>(W15), V::template Shr<S0[2]>(W15));
+    const auto Sigma1 = V::Xor3(V::template Rotr<S1[0]>(W2), V::template Rotr<S1[1]>(W2), V::template Shr<S1[2]>(W2));
     W[T % 16] = V::Add(V::Add(W[T % 16], Sigma0), V::Add(W[(T - 7) % 16], Sigma1));
 }
 
@@ -103,8 +105,7 @@ ORVANTA_LANE_STEP void Sha2Step(typename V::TReg (&S)[8], typename V::TReg (&W)[
     auto& G = S[Role<8>(6, T)];
     auto& H = S[Role<8>(7, T)];
     if constexpr (T >= 16)
-        ExpandSha2<V, T, TSha2::kSmallSigma0[0], TSha2::kSmallSigma0[1], TSha2::kSmallSigma0[2],
-            TSha2::kSmallSigma1[0], TSha2::kSmallSigma1[1], TSha2::kSmallSigma1[2]>(W);
+        ExpandSha2<V, T, TSha2>(W);
     constexpr const int* S1 = TSha2::kBigSigma1;
     constexpr const int* S0 = TSha2::kBigSigma0;
     const auto Sigma1 = V::Xor3(V::template Rotr<S1[0]>(E), V::template Rotr<S1[1]>(E), V::template Rotr<S1[2]>(E));

@@ -43,13 +43,13 @@ struct TMessages {
     }
 };
 
-// Bytes of all lanes per second, also in decimal megabytes per second (MB/s), the unit
-// of the speed figures this project compares with its peers.
+// Bytes of all lanes per second, in binary units, and in decimal ones ("B/s", where
+// 3.8G/s is 3,800 MB/s), the units of the speed figures this project compares.
 void CountBytes(benchmark::State& St, std::size_t Lanes)
 {
     const double Bytes = static_cast<double>(Lanes * kMessageBytes);
     St.SetBytesProcessed(static_cast<std::int64_t>(St.iterations() * Lanes * kMessageBytes));
-    St.counters["MB/s"] = benchmark::Counter(Bytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    St.counters["B/s"] = benchmark::Counter(Bytes, benchmark::Counter::kIsIterationInvariantRate, benchmark::Counter::OneK::kIs1000);
 }
 
 template <class TWord>

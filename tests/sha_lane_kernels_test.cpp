@@ -18,6 +18,7 @@
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -36,6 +37,14 @@ struct TKernelCase {
     std::size_t StateWords;
     std::size_t BlockSize;
 };
+
+// Named in test listings by its name alone: the default would print the pointers, which
+// change from run to run.
+template <class TWord>
+void PrintTo(const TKernelCase<TWord>& C, std::ostream* Out)
+{
+    *Out << C.Name;
+}
 
 bool HasAvx512() { return CpuFeatures().Avx512Bw; }
 bool HasAvx2() { return CpuFeatures().Avx2; }

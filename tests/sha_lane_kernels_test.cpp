@@ -6,7 +6,6 @@
 // The kernels exist only in x86-64 builds; elsewhere there is nothing to test.
 #if defined(ORVANTA_ENGINE_SHANI)
 
-#include "engine/CpuFeatures.h"
 #include "engine/Hashsha1.h"
 #include "engine/Hashsha256.h"
 #include "engine/Hashsha512.h"
@@ -46,8 +45,13 @@ void PrintTo(const TKernelCase<TWord>& C, std::ostream* Out)
     *Out << C.Name;
 }
 
-bool HasAvx512() { return CpuFeatures().Avx512Bw; }
-bool HasAvx2() { return CpuFeatures().Avx2; }
+// What the processor offers, whatever ORVANTA_CPU says: the engines obey it, so under
+// ORVANTA_CPU=portable every kernel is compared with the portable block functions.
+bool HasAvx512()
+{
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
+}
+bool HasAvx2() { return __builtin_cpu_supports("avx2"); }
 
 template <class Framing>
 const TBlockPath<typename Framing::TWord>& PathOf()

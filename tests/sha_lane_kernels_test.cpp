@@ -1,7 +1,7 @@
 // The SHA lane kernels called directly, where the processor has them: from random
 // chaining values and random blocks, every lane must end where the single-stream engine's
-// block function ends on that lane's words and blocks, for runs of one, two, three and
-// many blocks, and none, each lane reading its own message from an address of its own alignment.
+// block function ends on that lane's state and blocks, for runs of no block, one, two,
+// three and many, each lane reading its own message from an address of its own alignment.
 
 // The kernels exist only in x86-64 builds; elsewhere there is nothing to test.
 #if defined(ORVANTA_ENGINE_SHANI)

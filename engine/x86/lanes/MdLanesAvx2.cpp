@@ -16,43 +16,48 @@ namespace orvanta::x86 {
 
 namespace {
 
-#define ORVANTA_LANE_FN __attribute__((always_inline, target("avx2"))) inline
+#define ORVANTA_ROUND_FN __attribute__((always_inline, target("avx2"))) inline
 
 constexpr std::size_t kLanes = 8;
 
-struct TVec {
+struct TRoundWord {
     __m256i V;
 };
 
-ORVANTA_LANE_FN TVec operator+(TVec A, TVec B) { return {_mm256_add_epi32(A.V, B.V)}; }
+ORVANTA_ROUND_FN TRoundWord operator+(TRoundWord A, TRoundWord B) { return {_mm256_add_epi32(A.V, B.V)}; }
 template <int S>
-ORVANTA_LANE_FN TVec Rotl(TVec A)
+ORVANTA_ROUND_FN TRoundWord Rotl(TRoundWord A)
 {
     return {_mm256_or_si256(_mm256_slli_epi32(A.V, S), _mm256_srli_epi32(A.V, 32 - S))};
 }
-ORVANTA_LANE_FN TVec Constant(std::uint32_t K) { return {_mm256_set1_epi32(static_cast<int>(K))}; }
+ORVANTA_ROUND_FN TRoundWord Constant(std::uint32_t K) { return {_mm256_set1_epi32(static_cast<int>(K))}; }
 // Z ^ (X & (Y ^ Z)): X picks Y where it is set, Z elsewhere.
-ORVANTA_LANE_FN TVec Choose(TVec X, TVec Y, TVec Z)
+ORVANTA_ROUND_FN TRoundWord Choose(TRoundWord X, TRoundWord Y, TRoundWord Z)
 {
     return {_mm256_xor_si256(Z.V, _mm256_and_si256(X.V, _mm256_xor_si256(Y.V, Z.V)))};
 }
+// (X & Z) | (Y & ~Z): Z picks X where it is set, Y elsewhere.
+ORVANTA_ROUND_FN TRoundWord Pick(TRoundWord X, TRoundWord Y, TRoundWord Z)
+{
+    return {_mm256_or_si256(_mm256_and_si256(X.V, Z.V), _mm256_andnot_si256(Z.V, Y.V))};
+}
 // (Y & Z) | (X & (Y | Z)): where Y and Z agree they decide, elsewhere X does.
-ORVANTA_LANE_FN TVec Majority(TVec X, TVec Y, TVec Z)
+ORVANTA_ROUND_FN TRoundWord Majority(TRoundWord X, TRoundWord Y, TRoundWord Z)
 {
     return {_mm256_or_si256(_mm256_and_si256(Y.V, Z.V), _mm256_and_si256(X.V, _mm256_or_si256(Y.V, Z.V)))};
 }
-ORVANTA_LANE_FN TVec Parity(TVec X, TVec Y, TVec Z) { return {_mm256_xor_si256(X.V, _mm256_xor_si256(Y.V, Z.V))}; }
-ORVANTA_LANE_FN TVec XorOrNot(TVec X, TVec Y, TVec Z)
+ORVANTA_ROUND_FN TRoundWord Parity(TRoundWord X, TRoundWord Y, TRoundWord Z) { return {_mm256_xor_si256(X.V, _mm256_xor_si256(Y.V, Z.V))}; }
+ORVANTA_ROUND_FN TRoundWord XorOrNot(TRoundWord X, TRoundWord Y, TRoundWord Z)
 {
     const __m256i NotZ = _mm256_xor_si256(Z.V, _mm256_set1_epi32(-1));
     return {_mm256_xor_si256(X.V, _mm256_or_si256(Y.V, NotZ))};
 }
 
-ORVANTA_LANE_FN TVec LoadState(const std::uint32_t* Words)
+ORVANTA_ROUND_FN TRoundWord LoadState(const std::uint32_t* Words)
 {
     return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(Words))};
 }
-ORVANTA_LANE_FN void StoreState(std::uint32_t* Words, TVec A)
+ORVANTA_ROUND_FN void StoreState(std::uint32_t* Words, TRoundWord A)
 {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(Words), A.V);
 }
@@ -60,7 +65,7 @@ ORVANTA_LANE_FN void StoreState(std::uint32_t* Words, TVec A)
 // Words Half * 8 .. Half * 8 + 7 of block N of every lane, transposed: an 8 x 8
 // transpose by 32-bit and 64-bit unpacks within 128-bit halves, then the halves put in
 // place.
-ORVANTA_LANE_FN void TransposeHalf(TVec* X, const std::uint8_t* const* Input, std::size_t Offset)
+ORVANTA_ROUND_FN void TransposeHalf(TRoundWord* X, const std::uint8_t* const* Input, std::size_t Offset)
 {
     __m256i R[8], T[8];
     for (std::size_t Lane = 0; Lane < kLanes; ++Lane)
@@ -82,7 +87,7 @@ ORVANTA_LANE_FN void TransposeHalf(TVec* X, const std::uint8_t* const* Input, st
     }
 }
 
-ORVANTA_LANE_FN void LoadMessage(TVec* X, const std::uint8_t* const* Input, std::size_t N)
+ORVANTA_ROUND_FN void LoadMessage(TRoundWord* X, const std::uint8_t* const* Input, std::size_t N)
 {
     TransposeHalf(X, Input, N * 64);
     TransposeHalf(X + 8, Input, N * 64 + 32);
@@ -90,7 +95,7 @@ ORVANTA_LANE_FN void LoadMessage(TVec* X, const std::uint8_t* const* Input, std:
 
 #include "MdLaneRounds.h"
 
-#undef ORVANTA_LANE_FN
+#undef ORVANTA_ROUND_FN
 
 } // namespace
 

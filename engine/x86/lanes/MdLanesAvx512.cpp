@@ -23,31 +23,32 @@ namespace orvanta::x86 {
 
 namespace {
 
-#define ORVANTA_LANE_FN __attribute__((always_inline, target("avx512f"))) inline
+#define ORVANTA_ROUND_FN __attribute__((always_inline, target("avx512f"))) inline
 
 constexpr std::size_t kLanes = 16;
 
-struct TVec {
+struct TRoundWord {
     __m512i V;
 };
 
-ORVANTA_LANE_FN TVec operator+(TVec A, TVec B) { return {_mm512_add_epi32(A.V, B.V)}; }
+ORVANTA_ROUND_FN TRoundWord operator+(TRoundWord A, TRoundWord B) { return {_mm512_add_epi32(A.V, B.V)}; }
 template <int S>
-ORVANTA_LANE_FN TVec Rotl(TVec A) { return {_mm512_rol_epi32(A.V, S)}; }
-ORVANTA_LANE_FN TVec Constant(std::uint32_t K) { return {_mm512_set1_epi32(static_cast<int>(K))}; }
-ORVANTA_LANE_FN TVec Choose(TVec X, TVec Y, TVec Z) { return {_mm512_ternarylogic_epi32(X.V, Y.V, Z.V, 0xCA)}; }
-ORVANTA_LANE_FN TVec Majority(TVec X, TVec Y, TVec Z) { return {_mm512_ternarylogic_epi32(X.V, Y.V, Z.V, 0xE8)}; }
-ORVANTA_LANE_FN TVec Parity(TVec X, TVec Y, TVec Z) { return {_mm512_ternarylogic_epi32(X.V, Y.V, Z.V, 0x96)}; }
-ORVANTA_LANE_FN TVec XorOrNot(TVec X, TVec Y, TVec Z) { return {_mm512_ternarylogic_epi32(X.V, Y.V, Z.V, 0x2D)}; }
+ORVANTA_ROUND_FN TRoundWord Rotl(TRoundWord A) { return {_mm512_rol_epi32(A.V, S)}; }
+ORVANTA_ROUND_FN TRoundWord Constant(std::uint32_t K) { return {_mm512_set1_epi32(static_cast<int>(K))}; }
+ORVANTA_ROUND_FN TRoundWord Choose(TRoundWord X, TRoundWord Y, TRoundWord Z) { return {_mm512_ternarylogic_epi32(X.V, Y.V, Z.V, 0xCA)}; }
+ORVANTA_ROUND_FN TRoundWord Pick(TRoundWord X, TRoundWord Y, TRoundWord Z) { return {_mm512_ternarylogic_epi32(X.V, Y.V, Z.V, 0xE4)}; }
+ORVANTA_ROUND_FN TRoundWord Majority(TRoundWord X, TRoundWord Y, TRoundWord Z) { return {_mm512_ternarylogic_epi32(X.V, Y.V, Z.V, 0xE8)}; }
+ORVANTA_ROUND_FN TRoundWord Parity(TRoundWord X, TRoundWord Y, TRoundWord Z) { return {_mm512_ternarylogic_epi32(X.V, Y.V, Z.V, 0x96)}; }
+ORVANTA_ROUND_FN TRoundWord XorOrNot(TRoundWord X, TRoundWord Y, TRoundWord Z) { return {_mm512_ternarylogic_epi32(X.V, Y.V, Z.V, 0x2D)}; }
 
-ORVANTA_LANE_FN TVec LoadState(const std::uint32_t* Words) { return {_mm512_loadu_si512(Words)}; }
-ORVANTA_LANE_FN void StoreState(std::uint32_t* Words, TVec A) { _mm512_storeu_si512(Words, A.V); }
+ORVANTA_ROUND_FN TRoundWord LoadState(const std::uint32_t* Words) { return {_mm512_loadu_si512(Words)}; }
+ORVANTA_ROUND_FN void StoreState(std::uint32_t* Words, TRoundWord A) { _mm512_storeu_si512(Words, A.V); }
 
 // Block N of every lane, transposed: X[W] holds word W of all sixteen lanes. The rows
 // (one lane's block each) are interleaved by 32-bit and 64-bit unpacks within 128-bit
 // quarters, then the quarters are put in place by two rounds of 128-bit shuffles:
 // 64 shuffles for 16 blocks, measured faster here than sixteen gathers.
-ORVANTA_LANE_FN void LoadMessage(TVec* X, const std::uint8_t* const* Input, std::size_t N)
+ORVANTA_ROUND_FN void LoadMessage(TRoundWord* X, const std::uint8_t* const* Input, std::size_t N)
 {
     __m512i R[16], T[16];
     for (std::size_t Lane = 0; Lane < kLanes; ++Lane)
@@ -77,7 +78,7 @@ ORVANTA_LANE_FN void LoadMessage(TVec* X, const std::uint8_t* const* Input, std:
 
 #include "MdLaneRounds.h"
 
-#undef ORVANTA_LANE_FN
+#undef ORVANTA_ROUND_FN
 
 } // namespace
 

@@ -16,6 +16,16 @@
 
 using TFn = TRoundWord (*)(TRoundWord, TRoundWord, TRoundWord);
 
+// The chaining value of MD4 and MD5 after a block: the words before it plus the
+// words after its steps.
+ORVANTA_ROUND_FN void AddToChain(TRoundWord* State, TRoundWord A, TRoundWord B, TRoundWord C, TRoundWord D)
+{
+    State[0] = State[0] + A;
+    State[1] = State[1] + B;
+    State[2] = State[2] + C;
+    State[3] = State[3] + D;
+}
+
 namespace md4 {
 
 ORVANTA_ROUND_FN TRoundWord F(TRoundWord X, TRoundWord Y, TRoundWord Z) { return Choose(X, Y, Z); }
@@ -89,10 +99,7 @@ ORVANTA_ROUND_FN void Block(TRoundWord* State, const TRoundWord* X)
     Step<H, kRound3, 11>(C, D, A, B, X[7]);
     Step<H, kRound3, 15>(B, C, D, A, X[15]);
 
-    State[0] = State[0] + A;
-    State[1] = State[1] + B;
-    State[2] = State[2] + C;
-    State[3] = State[3] + D;
+    AddToChain(State, A, B, C, D);
 }
 
 } // namespace md4
@@ -183,10 +190,7 @@ ORVANTA_ROUND_FN void Block(TRoundWord* State, const TRoundWord* X)
     Step<I, 15>(C, D, A, B, X[2], 0x2AD7D2BB);
     Step<I, 21>(B, C, D, A, X[9], 0xEB86D391);
 
-    State[0] = State[0] + A;
-    State[1] = State[1] + B;
-    State[2] = State[2] + C;
-    State[3] = State[3] + D;
+    AddToChain(State, A, B, C, D);
 }
 
 } // namespace md5

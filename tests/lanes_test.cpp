@@ -251,10 +251,10 @@ TYPED_TEST(LaneHashTest, HandOverBetweenLaneAndEngineAtABlockEdge)
             const std::vector<std::uint8_t> Message = Bytes(5 * B + 17, static_cast<std::uint32_t>(Lane));
             const std::string Expected = SingleStream<TypeParam>(Message);
             const std::vector<std::uint8_t> Other = Bytes(9 * B + 3, 99);
-            for (std::size_t Other_ = 0; Other_ < Set.Lanes(); ++Other_)
-                if (Other_ != Lane) {
-                    Set.Start(Other_);
-                    Set.Feed(Other_, Other.data(), Other.size(), true);
+            for (std::size_t Neighbour = 0; Neighbour < Set.Lanes(); ++Neighbour)
+                if (Neighbour != Lane) {
+                    Set.Start(Neighbour);
+                    Set.Feed(Neighbour, Other.data(), Other.size(), true);
                 }
             std::uint8_t Digest[TLaneHash<TypeParam>::kDigestBytes];
 
@@ -263,11 +263,11 @@ TYPED_TEST(LaneHashTest, HandOverBetweenLaneAndEngineAtABlockEdge)
             TypeParam Engine;
             Engine.Init();
             Engine.Update(Message.data(), static_cast<std::uint32_t>(2 * B));
-            const std::uint64_t Bytes = Engine.Suspend(Chain);
-            EXPECT_EQ(Bytes, 2 * B);
+            const std::uint64_t Digested = Engine.Suspend(Chain);
+            EXPECT_EQ(Digested, 2 * B);
             EXPECT_FALSE(Engine.IsInitialized());
-            Set.Resume(Lane, Chain, Bytes);
-            Set.Feed(Lane, Message.data() + Bytes, Message.size() - Bytes, true);
+            Set.Resume(Lane, Chain, Digested);
+            Set.Feed(Lane, Message.data() + Digested, Message.size() - Digested, true);
             while (Set.Status(Lane) != TLaneStatus::Done)
                 Set.Run();
             Set.Final(Lane, Digest);
@@ -289,12 +289,12 @@ TYPED_TEST(LaneHashTest, HandOverBetweenLaneAndEngineAtABlockEdge)
             Engine.Update(Message.data() + Moved, static_cast<std::uint32_t>(Message.size() - Moved));
             EXPECT_EQ(FinishToHex(Engine), Expected) << "lane " << Lane << ", then engine";
 
-            for (std::size_t Other_ = 0; Other_ < Set.Lanes(); ++Other_)
-                if (Other_ != Lane) {
-                    while (Set.Status(Other_) != TLaneStatus::Done)
+            for (std::size_t Neighbour = 0; Neighbour < Set.Lanes(); ++Neighbour)
+                if (Neighbour != Lane) {
+                    while (Set.Status(Neighbour) != TLaneStatus::Done)
                         Set.Run();
-                    Set.Final(Other_, Digest);
-                    EXPECT_EQ(BytesToHex(Digest, sizeof Digest), SingleStream<TypeParam>(Other)) << "lane " << Other_;
+                    Set.Final(Neighbour, Digest);
+                    EXPECT_EQ(BytesToHex(Digest, sizeof Digest), SingleStream<TypeParam>(Other)) << "lane " << Neighbour;
                 }
         }
     }

@@ -132,7 +132,7 @@ public:
         S.Bytes += Size;
         // A partial block held from the previous piece is topped up first and goes
         // through the tail on its own.
-        if (S.TailFill > 0) {
+        if (S.TailFill > 0 && Size > 0) {
             const std::size_t Take = std::min(Size, kBlockSize - S.TailFill);
             std::memcpy(S.Tail + S.TailFill, In, Take);
             S.TailFill += Take;
@@ -301,7 +301,9 @@ private:
         } else if (S.Finishing) {
             S.Status = TLaneStatus::Done;
         } else {
-            std::memcpy(S.Tail + S.TailFill, S.Next, S.Left);
+            // An empty piece may come as a null pointer, which memcpy must not see.
+            if (S.Left > 0)
+                std::memcpy(S.Tail + S.TailFill, S.Next, S.Left);
             S.TailFill += S.Left;
             S.Left = 0;
             if (S.Last) {

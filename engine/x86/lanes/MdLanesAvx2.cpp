@@ -46,7 +46,10 @@ ORVANTA_ROUND_FN TRoundWord Majority(TRoundWord X, TRoundWord Y, TRoundWord Z)
 {
     return {_mm256_or_si256(_mm256_and_si256(Y.V, Z.V), _mm256_and_si256(X.V, _mm256_or_si256(Y.V, Z.V)))};
 }
-ORVANTA_ROUND_FN TRoundWord Parity(TRoundWord X, TRoundWord Y, TRoundWord Z) { return {_mm256_xor_si256(X.V, _mm256_xor_si256(Y.V, Z.V))}; }
+ORVANTA_ROUND_FN TRoundWord Parity(TRoundWord X, TRoundWord Y, TRoundWord Z)
+{
+    return {_mm256_xor_si256(X.V, _mm256_xor_si256(Y.V, Z.V))};
+}
 ORVANTA_ROUND_FN TRoundWord XorOrNot(TRoundWord X, TRoundWord Y, TRoundWord Z)
 {
     const __m256i NotZ = _mm256_xor_si256(Z.V, _mm256_set1_epi32(-1));

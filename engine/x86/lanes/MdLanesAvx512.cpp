@@ -35,11 +35,17 @@ ORVANTA_ROUND_FN TRoundWord operator+(TRoundWord A, TRoundWord B) { return {_mm5
 template <int S>
 ORVANTA_ROUND_FN TRoundWord Rotl(TRoundWord A) { return {_mm512_rol_epi32(A.V, S)}; }
 ORVANTA_ROUND_FN TRoundWord Constant(std::uint32_t K) { return {_mm512_set1_epi32(static_cast<int>(K))}; }
-ORVANTA_ROUND_FN TRoundWord Choose(TRoundWord X, TRoundWord Y, TRoundWord Z) { return {_mm512_ternarylogic_epi32(X.V, Y.V, Z.V, 0xCA)}; }
-ORVANTA_ROUND_FN TRoundWord Pick(TRoundWord X, TRoundWord Y, TRoundWord Z) { return {_mm512_ternarylogic_epi32(X.V, Y.V, Z.V, 0xE4)}; }
-ORVANTA_ROUND_FN TRoundWord Majority(TRoundWord X, TRoundWord Y, TRoundWord Z) { return {_mm512_ternarylogic_epi32(X.V, Y.V, Z.V, 0xE8)}; }
-ORVANTA_ROUND_FN TRoundWord Parity(TRoundWord X, TRoundWord Y, TRoundWord Z) { return {_mm512_ternarylogic_epi32(X.V, Y.V, Z.V, 0x96)}; }
-ORVANTA_ROUND_FN TRoundWord XorOrNot(TRoundWord X, TRoundWord Y, TRoundWord Z) { return {_mm512_ternarylogic_epi32(X.V, Y.V, Z.V, 0x2D)}; }
+// One vpternlogd: Table is the truth table of the function.
+template <int Table>
+ORVANTA_ROUND_FN TRoundWord Logic(TRoundWord X, TRoundWord Y, TRoundWord Z)
+{
+    return {_mm512_ternarylogic_epi32(X.V, Y.V, Z.V, Table)};
+}
+ORVANTA_ROUND_FN TRoundWord Choose(TRoundWord X, TRoundWord Y, TRoundWord Z) { return Logic<0xCA>(X, Y, Z); }
+ORVANTA_ROUND_FN TRoundWord Pick(TRoundWord X, TRoundWord Y, TRoundWord Z) { return Logic<0xE4>(X, Y, Z); }
+ORVANTA_ROUND_FN TRoundWord Majority(TRoundWord X, TRoundWord Y, TRoundWord Z) { return Logic<0xE8>(X, Y, Z); }
+ORVANTA_ROUND_FN TRoundWord Parity(TRoundWord X, TRoundWord Y, TRoundWord Z) { return Logic<0x96>(X, Y, Z); }
+ORVANTA_ROUND_FN TRoundWord XorOrNot(TRoundWord X, TRoundWord Y, TRoundWord Z) { return Logic<0x2D>(X, Y, Z); }
 
 ORVANTA_ROUND_FN TRoundWord LoadState(const std::uint32_t* Words) { return {_mm512_loadu_si512(Words)}; }
 ORVANTA_ROUND_FN void StoreState(std::uint32_t* Words, TRoundWord A) { _mm512_storeu_si512(Words, A.V); }
@@ -47,7 +53,7 @@ ORVANTA_ROUND_FN void StoreState(std::uint32_t* Words, TRoundWord A) { _mm512_st
 // Block N of every lane, transposed: X[W] holds word W of all sixteen lanes. The rows
 // (one lane's block each) are interleaved by 32-bit and 64-bit unpacks within 128-bit
 // quarters, then the quarters are put in place by two rounds of 128-bit shuffles:
-// 64 shuffles for 16 blocks, measured faster here than sixteen gathers.
+// 64 shuffles for 16 blocks, where gathers would load the 256 words one by one.
 ORVANTA_ROUND_FN void LoadMessage(TRoundWord* X, const std::uint8_t* const* Input, std::size_t N)
 {
     __m512i R[16], T[16];

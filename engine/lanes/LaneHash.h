@@ -122,7 +122,12 @@ public:
     }
 
     // The lane's own piece buffer (empty when the set was made without).
-    std::span<std::uint8_t> Piece(std::size_t Lane) noexcept { return {Slots_[Lane].Piece, PieceBytes_}; }
+    std::span<std::uint8_t> Piece(std::size_t Lane)
+    {
+        if (Lane >= Slots_.size())
+            throw EHashEngine();
+        return {Slots_[Lane].Piece, PieceBytes_};
+    }
     // The next Size bytes of a Hungry lane's message; Last says they end it. Data must
     // stay as it is until the lane is Hungry or Done again.
     void Feed(std::size_t Lane, const void* Data, std::size_t Size, bool Last)
@@ -151,9 +156,10 @@ public:
     // Feed from the lane's own piece buffer.
     void FeedPiece(std::size_t Lane, std::size_t Size, bool Last)
     {
-        if (Size > PieceBytes_)
+        const std::span<std::uint8_t> Own = Piece(Lane);
+        if (Size > Own.size())
             throw EHashEngine();
-        Feed(Lane, Slots_[Lane].Piece, Size, Last);
+        Feed(Lane, Own.data(), Size, Last);
     }
 
     // Compresses every Ready lane, all at once, until a lane is Hungry or Done; returns

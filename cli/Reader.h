@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -72,9 +73,22 @@ public:
     TReadResult Feed(const std::string& Name, const TSourceOptions& Options, std::span<THashEngine* const> Engines,
         THelpBoard* Board, TProgressLine* Progress);
 
+    // Where a file read by Feed may be kept whole instead of hashed here. Space: at
+    // least a piece; a named regular file whose whole content comes in its first read
+    // (of one piece) is left there, its Count bytes vouched for as one version, the
+    // engines untouched, and Kept set. BeforeSharing runs before any other file is fed
+    // through a piece job, where this thread may wait for others.
+    struct TKeep {
+        std::span<std::uint8_t> Space;
+        bool Kept = false;
+        std::function<void()> BeforeSharing;
+    };
+    TReadResult Feed(const std::string& Name, const TSourceOptions& Options, std::span<THashEngine* const> Engines,
+        THelpBoard* Board, TProgressLine* Progress, TKeep* Keep);
+
 private:
-    TReadResult FeedFrom(
-        TInput& Input, std::span<THashEngine* const> Engines, THelpBoard* Board, TProgressLine* Progress);
+    TReadResult FeedFrom(TInput& Input, std::span<THashEngine* const> Engines, THelpBoard* Board,
+        TProgressLine* Progress, TKeep* Keep);
 
     std::size_t FPieceSize;
     std::optional<TPieceBuffers> FBuffers;

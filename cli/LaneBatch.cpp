@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <type_traits>
 #include <vector>
 
 namespace orvanta::cli {
@@ -13,7 +14,8 @@ namespace orvanta::cli {
 class TLaneBatch::TLanes {
 public:
     virtual ~TLanes() = default;
-    virtual std::size_t Lanes() const = 0;
+    // Whether Count messages go faster through the lanes than one after the other.
+    virtual bool Pays(std::size_t Count) const = 0;
     // Each message's digest, as lower-case hex, into Out (same order).
     virtual void Digest(std::span<const TBatchMessage* const> Messages, std::span<std::string> Out) = 0;
 };
@@ -23,7 +25,21 @@ namespace {
 template <class TEngine>
 class TLanesOf final : public TLaneBatch::TLanes {
 public:
-    std::size_t Lanes() const override { return FSet.Lanes(); }
+    // Measured on this machine (AVX-512 and AVX2, 4 KiB and 64 KiB messages, a set
+    // partly filled): the portable lanes run the lanes one after the other and gain
+    // nothing; SHA-1 and SHA-256 have instructions of their own, which 8 AVX2 lanes do
+    // not beat even when full (SHA-256: 0.3-0.45 of their speed) and 16 AVX-512 lanes
+    // beat from about 8 messages on; the other algorithms' lanes win from 3 messages
+    // on 8 lanes and 4 on 16.
+    bool Pays(std::size_t Count) const override
+    {
+        const std::size_t Lanes = FSet.Lanes();
+        if (FSet.Path().Blocks == &PortableLaneBlocks<typename TEngine::TFramingTraits>)
+            return false;
+        if constexpr (std::is_same_v<TEngine, THash_sha1> || std::is_same_v<TEngine, THash_sha256>)
+            return Lanes >= 16 && 2 * Count >= Lanes;
+        return Count >= std::max<std::size_t>(3, Lanes / 4);
+    }
 
     void Digest(std::span<const TBatchMessage* const> Messages, std::span<std::string> Out) override
     {
@@ -123,7 +139,7 @@ void TLaneBatch::RunAlgorithm(const TCliAlgorithm& Row)
         Lanes = FLanes.emplace(Class, LanesFor<THash_md4, THash_md5, THash_sha1, THash_sha256, THash_sha384,
                                           THash_sha512, THash_ripemd128, THash_ripemd160>(*Class))
                     .first;
-    if (Lanes->second && LanesPay(Messages.size(), Lanes->second->Lanes())) {
+    if (Lanes->second && Lanes->second->Pays(Messages.size())) {
         std::vector<std::string> Hex(Messages.size());
         Lanes->second->Digest(Messages, Hex);
         for (std::size_t I = 0; I < Messages.size(); ++I) {

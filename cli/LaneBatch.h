@@ -55,11 +55,6 @@ public:
     // batch.
     void Run();
 
-    // Whether Count messages of one algorithm go through a lane set of Lanes lanes:
-    // at least half a set (a wide set that is mostly empty is slower than the
-    // single-stream path), and never a lone message.
-    static bool LanesPay(std::size_t Count, std::size_t Lanes) { return Count >= 2 && 2 * Count >= Lanes; }
-
     class TLanes; // a lane set of one algorithm, behind one interface
 
 private:

@@ -8,8 +8,8 @@
 // shared between threads.
 //
 // Memory: kMessages piece buffers (16 x 256 KiB = 4 MiB per thread at the default
-// piece), made when the thread first keeps a file, touched only as far as files fill
-// them, and wiped before they go back; the lane sets add a few KiB each.
+// piece), made when the thread first reads a file, wiped as far as they were used
+// before they go back; the lane sets add a few KiB each.
 
 #include "Algorithms.h"
 #include "Pieces.h"

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvanta::cli {
@@ -53,6 +54,14 @@ void CloseInput(TInput& Input, TReadResult& Result)
     }
 }
 
+bool MayWait(const std::string& Name, const TSourceOptions& Options)
+{
+    if (IsStandardInput(Name))
+        return true;
+    struct stat Info {};
+    return !Options.RegularOnly && (::stat(Name.c_str(), &Info) != 0 || !S_ISREG(Info.st_mode));
+}
+
 TFileReader::TFileReader(std::size_t PieceSize) : FPieceSize(PieceSizeFor(PieceSize)) {}
 
 TReadResult TFileReader::Feed(const std::string& Name, const TSourceOptions& Options,
@@ -64,8 +73,16 @@ TReadResult TFileReader::Feed(const std::string& Name, const TSourceOptions& Opt
 TReadResult TFileReader::Feed(const std::string& Name, const TSourceOptions& Options,
     std::span<THashEngine* const> Engines, THelpBoard* Board, TProgressLine* Progress, TKeep* Keep)
 {
-    if (Keep != nullptr)
+    if (Keep != nullptr) {
         Keep->Kept = false;
+        // A FIFO may block its opening and its reads for as long as its writer likes.
+        // One more look by name, only while files wait: a name that changes kind between
+        // the look and the open delays their lines, it does not change them.
+        if (Keep->Holding && MayWait(Name, Options)) {
+            Keep->BeforeWaiting();
+            Keep->Holding = false;
+        }
+    }
     TInput Input;
     TReadResult Result = OpenInput(Name, Options, Input);
     if (Result.Status != TSourceStatus::Ok)
@@ -117,8 +134,8 @@ TReadResult TFileReader::FeedFrom(TInput& Input, std::span<THashEngine* const> E
     }
     if (Keeping)
         std::memcpy(Buffers.Fill(0), First, Count);
-    if (Keep != nullptr && Keep->BeforeSharing)
-        Keep->BeforeSharing();
+    if (Keep != nullptr && Keep->Holding)
+        Keep->BeforeWaiting();
     TPieceJob Job(Buffers, Input.Source, Engines, Count);
     {
         // Withdrawn however this ends: helpers may be inside until then.

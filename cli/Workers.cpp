@@ -124,6 +124,15 @@ bool TOrderedRun::Unclaimed() const
 bool TOrderedRun::TryWork(TFileReader& Reader, TLanes& Lanes, TProgressLine* Progress)
 {
     std::uint64_t Index = FClaimed.load(std::memory_order_acquire);
+    // The caller's thread, holding parked items, lets them out and finishes them before
+    // it takes a file that may keep it waiting: their lines must not wait for a FIFO's
+    // writer. Reading the next item's name unclaimed is safe: it is published (W1) and
+    // stays as it is until finished (W3).
+    if (&Lanes == &FLanes && !Lanes.Parked.empty() && Index < FAdded.load(std::memory_order_acquire)) {
+        const TItem& Next = FItems[Index % FItems.size()];
+        if (Next.Read && MayWait(Next.Path, Next.Options))
+            return RunParked(Lanes);
+    }
     while (Index < FAdded.load(std::memory_order_acquire)) {
         if (FClaimed.compare_exchange_weak(Index, Index + 1, std::memory_order_acq_rel)) { // W2
             Work(FItems[Index % FItems.size()], Reader, Lanes, Progress);
@@ -144,9 +153,10 @@ void TOrderedRun::Work(TItem& Item, TFileReader& Reader, TLanes& Lanes, TProgres
                     Engine.reset(Row->EngineClass->Create(nullptr));
                 Engines.push_back(Engine.get());
             }
-            // Reading a large file may wait for other threads: the parked items go first
-            // (W7).
-            TFileReader::TKeep Keep{Lanes.Batch.Space(), false, [this, &Lanes] { RunParked(Lanes); }};
+            // Reading a large file may wait for other threads, and a FIFO for its writer:
+            // the parked items go first (W7).
+            TFileReader::TKeep Keep{
+                Lanes.Batch.Space(), false, !Lanes.Parked.empty(), [this, &Lanes] { RunParked(Lanes); }};
             Item.Outcome.Read =
                 Reader.Feed(Item.Path, Item.Options, Engines, FJobs > 1 ? this : nullptr, Progress, &Keep);
             if (Keep.Kept) {

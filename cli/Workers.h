@@ -27,6 +27,13 @@
 //     returns only when no helper is left, so a job never outlives a helper inside it.
 //  W6 Work never throws (whatever an item's reading throws is kept for the caller's
 //     thread to rethrow in its turn), so a worker never dies holding an item.
+//  W7 A small file's item may be parked in its thread's lane batch: read and closed,
+//     Outcome.Read written, still short of kDone. Only that thread touches it until it
+//     runs the batch, which writes the digests and then makes each item kDone (W3). A
+//     thread runs its batch when the batch is full, when it finds no item to claim, and
+//     before it could wait (helping or owning a piece job, opening or reading what may
+//     be a FIFO or a device, or sleeping), so a parked item never keeps the caller's
+//     thread waiting on a thread that waits itself.
 
 #include "Algorithms.h"
 #include "LaneBatch.h"

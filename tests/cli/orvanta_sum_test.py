@@ -1123,13 +1123,12 @@ class UsageTest(Fixture):
                     "sha256": "SHA extensions" if "sha_ni" in flags else "portable",
                     "sha384": "AVX-512VL" if {"avx512vl", "bmi2"} <= flags else "portable",
                     "sha512": "AVX-512VL" if {"avx512vl", "bmi2"} <= flags else "portable"}
-        # The lane paths of the MD family: the widest vector kernel, else the portable
-        # lanes. The SHA algorithms run the portable lanes until their kernels are in.
-        # Tiger stays single-stream and names no lane path.
-        md_family = ("md4", "md5", "ripemd128", "ripemd160")
+        # The lane paths: the widest vector kernel, else the portable lanes; SHA-384/512's
+        # 64-bit lanes are half as many. Tiger stays single-stream and names no lane path.
         wide = {"avx512f", "avx512vl", "bmi2", "avx2"} <= flags
-        lanes = {"native": "AVX-512, 16 lanes" if wide else "AVX2, 8 lanes" if "avx2" in flags else None,
-                 "avx2": "AVX2, 8 lanes" if "avx2" in flags else None, "portable": None}
+        lanes = {"native": "AVX-512, %d lanes" if wide else "AVX2, %d lanes" if "avx2" in flags else None,
+                 "avx2": "AVX2, %d lanes" if "avx2" in flags else None, "portable": None}
+        widths = {"native": 16 if wide else 8, "avx2": 8, "portable": 4}
         # avx2 keeps every path but the AVX-512 ones.
         paths = {"portable": {}, "avx2": {k: v for k, v in hardware.items() if v != "AVX-512VL"},
                  "native": hardware, None: hardware}
@@ -1139,13 +1138,16 @@ class UsageTest(Fixture):
                 env.pop("ORVANTA_CPU", None)
                 if cpu:
                     env["ORVANTA_CPU"] = cpu
-                lane = lanes[cpu or "native"] or "portable, 4 lanes"
+                lane = lanes[cpu or "native"]
+                width = widths[cpu or "native"]
 
                 def named(name):
                     single = expected.get(name, "portable")
                     if name == "tiger":
                         return single
-                    return "%s; lanes: %s" % (single, lane if name in md_family else "portable, 4 lanes")
+                    if lane is None:
+                        return "%s; lanes: portable, 4 lanes" % single
+                    return "%s; lanes: %s" % (single, lane % (width // 2 if name in ("sha384", "sha512") else width))
 
                 code, out, err = ours(["--self-test"], env=env)
                 self.assertEqual((code, err), (0, b""))

@@ -131,7 +131,7 @@ std::optional<TPastedHex> PastedHex(std::string_view Line)
     const std::size_t Colon = Line.find(':');
     if (Colon != std::string_view::npos) {
         const std::string_view Label = Line.substr(0, Colon);
-        if (!BareHex(Trim(Label))) {
+        if (!Trim(Label).empty() && !BareHex(Trim(Label))) {
             Pasted.Label = LabelledEngine(Label);
             Line = Trim(Line.substr(Colon + 1));
         }

@@ -269,9 +269,18 @@ TForm1::TForm1(QWidget* Parent)
     SBInfo = MakeSpeedButton(this, {362, 90, 38, 38}, "Info", ":/pictures/logo.png");
     SBInfo->setAutoRaise(true);
 
-    connect(SBOpen, &QToolButton::clicked, this, [this] { orvanta::RunHandler(this, [this] { SBOpenClick(); }); });
-    connect(SBHash, &QToolButton::clicked, this, [this] { orvanta::RunHandler(this, [this] { SBHashClick(); }); });
-    connect(SBInfo, &QToolButton::clicked, this, [this] { orvanta::RunHandler(this, [this] { SBInfoClick(); }); });
+    connect(SBOpen, &QToolButton::clicked, this, [this] {
+        if (!JobInProgress())
+            orvanta::RunHandler(this, [this] { SBOpenClick(); });
+    });
+    connect(SBHash, &QToolButton::clicked, this, [this] {
+        if (!JobInProgress())
+            orvanta::RunHandler(this, [this] { SBHashClick(); });
+    });
+    connect(SBInfo, &QToolButton::clicked, this, [this] {
+        if (!JobInProgress())
+            orvanta::RunHandler(this, [this] { SBInfoClick(); });
+    });
     connect(EditHash, &QWidget::customContextMenuRequested, this, [this](const QPoint& At) { ShowHashMenu(At); });
     EditHash->installEventFilter(this);
     setAcceptDrops(true);
@@ -306,8 +315,10 @@ void TForm1::CreateShortcuts()
         // from it too. A modal window still blocks them.
         auto* Shortcut = new QShortcut(Key, this);
         Shortcut->setContext(Qt::ApplicationShortcut);
-        connect(Shortcut, &QShortcut::activated, this,
-            [this, Handler] { orvanta::RunHandler(this, [this, Handler] { (this->*Handler)(); }); });
+        connect(Shortcut, &QShortcut::activated, this, [this, Handler] {
+            if (!JobInProgress()) // never a second job inside the first
+                orvanta::RunHandler(this, [this, Handler] { (this->*Handler)(); });
+        });
     };
     const QKeySequence Open(Qt::CTRL | Qt::Key_O), Compute(Qt::Key_F5), Info(Qt::Key_F1);
     Bind(Open, &TForm1::SBOpenClick);
@@ -749,8 +760,10 @@ bool TForm1::eventFilter(QObject* Watched, QEvent* Event)
             if (static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape)
                 FJob->Cancel();
             return true;
-        case QEvent::KeyRelease:
         case QEvent::ShortcutOverride:
+            Event->accept(); // taken by "the focus widget": no shortcut runs for the key
+            return true;
+        case QEvent::KeyRelease:
         case QEvent::Shortcut:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:

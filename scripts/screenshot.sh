@@ -120,8 +120,9 @@ sleep 0.3
 xdotool key ctrl+v
 verdict=$(wait_window 'Compare with clipboard')
 sleep 0.5
-eval "$(xdotool getwindowgeometry --shell "$main")"
-import -window root -crop "560x420+$((X - 80))+$((Y - 60))" +repage docs/other-algorithm.png
+# Both windows: the box stands over the main window, whose list moved. The screen is
+# black around them.
+import -window root png:- | convert - -trim +repage docs/other-algorithm.png
 xdotool key Return
 sleep 0.3
 
@@ -134,7 +135,7 @@ xdotool windowactivate --sync "$dialog" 2>/dev/null || true
 xdotool type --delay 5 "$work/dl.iso"
 xdotool key Return
 sleep 0.5
-xdotool key Home Down Down Down Down Down # SHA-2 (512)
+xdotool key Escape Home Down Down Down Down Down # to the list, SHA-2 (512)
 click "$main" 141 111
 sleep 2
 xdotool mousemove --window "$main" 250 110

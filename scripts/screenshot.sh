@@ -37,6 +37,15 @@ wait_window() {
     return 1
 }
 
+# Compares the clipboard with the digest (Ctrl+V) and prints the verdict box's id.
+compare() {
+    xdotool key ctrl+v
+    local id
+    id=$(wait_window 'Compare with clipboard')
+    sleep 0.5
+    echo "$id"
+}
+
 # Clicks at x, y inside the client area of window $1.
 click() {
     xdotool mousemove --window "$1" "$2" "$3" click 1
@@ -95,9 +104,7 @@ sleep 0.3
 xdotool windowactivate --sync "$main" 2>/dev/null || true
 xdotool key ctrl+c
 sleep 0.3
-xdotool key ctrl+v
-verdict=$(wait_window 'Compare with clipboard')
-sleep 0.5
+verdict=$(compare)
 import -frame -window "$verdict" docs/verdict.png
 xdotool key Return
 sleep 0.3
@@ -117,9 +124,7 @@ xdotool key Escape Down Down Down Down Down F5
 sleep 0.5
 xdotool key ctrl+c Escape Up Up Up Up Up
 sleep 0.3
-xdotool key ctrl+v
-verdict=$(wait_window 'Compare with clipboard')
-sleep 0.5
+verdict=$(compare)
 # Both windows: the box stands over the main window, whose list moved. The screen is
 # black around them.
 import -window root png:- | convert - -trim +repage docs/other-algorithm.png

@@ -101,18 +101,24 @@ def xdotool(*arguments):
     subprocess.run(["xdotool", *arguments], check=True)
 
 
+def start(work, file_name):
+    """The accessibility bus, the window manager and the program with file_name, as a
+    desktop starts them; work is the program's home."""
+    bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+    manager = subprocess.Popen(["metacity", "--sm-disable"], stderr=subprocess.DEVNULL)
+    environment = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                       HOME=work, XDG_RUNTIME_DIR=work)
+    time.sleep(1)
+    return bus, manager, subprocess.Popen([PROGRAM, file_name], env=environment)
+
+
 def main():
     work = tempfile.mkdtemp(prefix="orvanta-a11y-")
     file_name = os.path.join(work, "abc.txt")
     with open(file_name, "wb") as out:
         out.write(b"abc")
 
-    bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
-    manager = subprocess.Popen(["metacity", "--sm-disable"], stderr=subprocess.DEVNULL)
-    environment = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-                       HOME=work, XDG_RUNTIME_DIR=work)
-    time.sleep(1)
-    program = subprocess.Popen([PROGRAM, file_name], env=environment)
+    bus, manager, program = start(work, file_name)
     try:
         app = wait_for("the program on the accessibility bus", application)
         window = wait_for("the main window as a frame",

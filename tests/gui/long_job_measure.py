@@ -17,9 +17,8 @@ import time
 import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from accessibility_test import application, find, text_of, wait_for, xdotool  # noqa: E402
+from accessibility_test import application, find, start, text_of, wait_for, xdotool  # noqa: E402
 
-PROGRAM = sys.argv[1]
 SIZE = int(os.environ.get("ORVANTA_MEASURE_BYTES", 3 << 30))
 
 
@@ -28,12 +27,7 @@ def main():
     big = os.path.join(work, "dl.iso")
     with open(big, "wb") as out:
         out.truncate(SIZE)  # sparse: its pages come from no disk, as a cached file's do
-    bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
-    manager = subprocess.Popen(["metacity", "--sm-disable"], stderr=subprocess.DEVNULL)
-    environment = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-                       HOME=work, XDG_RUNTIME_DIR=work)
-    time.sleep(1)
-    program = subprocess.Popen([PROGRAM, big], env=environment)
+    bus, manager, program = start(work, big)
     try:
         app = wait_for("the program", application)
         window = wait_for("the window", lambda: find(app, pyatspi.ROLE_FRAME, "Orvanta"))
@@ -49,13 +43,11 @@ def main():
         # 1. A whole job: every read of the field timed; a second F5 once progress shows.
         started = time.monotonic()
         xdotool("key", "F5")
-        reads = 0
-        slowest, reads, second_f5, texts = 0.0, 0, False, []
+        durations, second_f5, texts = [], False, []
         while True:
             before = time.monotonic()
             text = text_of(field)
-            slowest = max(slowest, time.monotonic() - before)
-            reads += 1
+            durations.append(time.monotonic() - before)
             if not texts or texts[-1] != text:
                 texts.append(text)
             if text.startswith("Computing") and not second_f5:
@@ -70,7 +62,10 @@ def main():
         # A second job would clear the field and show progress again within a second.
         time.sleep(2.0)
         after = text_of(field)
-        print("job: %.2f s; %d reads of the field, slowest %.3f s" % (took, reads, slowest))
+        durations.sort()
+        print("job: %.2f s; %d reads of the field: median %.3f s, 95th percentile %.3f s, slowest %.3f s" % (
+            took, len(durations), durations[len(durations) // 2], durations[len(durations) * 95 // 100],
+            durations[-1]))
         print("progress seen: %s ... %s" % (texts[1] if len(texts) > 1 else "-", texts[-2] if len(texts) > 2 else "-"))
         print("second F5 during the job started another: %s" % (
             "no" if after == texts[-1] else "YES: %r then %r" % (texts[-3:], after)))

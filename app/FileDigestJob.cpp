@@ -161,6 +161,8 @@ std::string DescribeFailure(TSourceStatus Reason, int Error)
     case TSourceStatus::Locked: return "Another process holds a lock on it.";
     case TSourceStatus::OpenForWriting: return "It is open for writing in another process.";
     case TSourceStatus::Changed: return "It changed while it was read.";
+    // The window excludes no file; should it ever, the reason is the same to the user.
+    case TSourceStatus::Excluded: return "It is the file being written.";
     case TSourceStatus::OpenFailed:
     case TSourceStatus::ReadFailed: break;
     }

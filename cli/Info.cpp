@@ -1,10 +1,11 @@
 // --list and --self-test: what the table holds, and whether every engine in it still
-// computes its reference digests on the code path it chose here.
+// computes its reference digests on the code paths it chose here, one stream and lanes.
 
 #include "Commands.h"
 #include "Console.h"
 
 #include "engine/CodePath.h"
+#include "engine/lanes/LaneSelfTest.h"
 
 #include <cstdio>
 #include <string>
@@ -31,10 +32,13 @@ int RunSelfTests()
 {
     bool AllPassed = true;
     for (const TCliAlgorithm& Row : Algorithms()) {
-        const bool Passed = Row.EngineClass->SelfTest();
+        const bool Passed = Row.EngineClass->SelfTest() && RunLaneSelfTest(*Row.EngineClass);
         AllPassed = AllPassed && Passed;
-        Print(std::string(Row.Name) + ": " + (Passed ? "OK" : "FAILED") + " (" + std::string(CodePathOf(*Row.EngineClass))
-            + ")\n");
+        // The single-stream path, then the lane path where the algorithm has one.
+        std::string Paths(CodePathOf(*Row.EngineClass));
+        if (const std::string_view Lanes = LanePathOf(*Row.EngineClass); !Lanes.empty())
+            Paths += "; lanes: " + std::string(Lanes);
+        Print(std::string(Row.Name) + ": " + (Passed ? "OK" : "FAILED") + " (" + Paths + ")\n");
     }
     return AllPassed ? 0 : 1;
 }

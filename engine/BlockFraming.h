@@ -48,6 +48,26 @@ struct TBitCountTwoWords {
         StoreWord<THalf, Order>(Field + sizeof(THalf), LowFirst ? BitCountHi : BitCountLo);
     }
     void ClearCount() noexcept { SecureZero(this, sizeof *this); }
+
+    // The count in bytes, for a message that moves between an engine and a lane at a
+    // block edge; messages stay below 2^61 bytes, the most the 64-bit count holds.
+    std::uint64_t ByteCount() const noexcept
+    {
+        if constexpr (sizeof(THalf) < 8)
+            return ((std::uint64_t{BitCountHi} << 32) | BitCountLo) >> 3;
+        else
+            return (BitCountLo >> 3) | (BitCountHi << 61);
+    }
+    void SetByteCount(std::uint64_t Bytes) noexcept
+    {
+        if constexpr (sizeof(THalf) < 8) {
+            BitCountLo = static_cast<THalf>(Bytes << 3);
+            BitCountHi = static_cast<THalf>(Bytes >> 29);
+        } else {
+            BitCountLo = Bytes << 3;
+            BitCountHi = Bytes >> 61;
+        }
+    }
 };
 
 // A 64-bit bit count as two 32-bit words.
@@ -68,6 +88,9 @@ struct TBitCountOne64 {
         StoreWord<std::uint64_t, Order>(Field, BitCount);
     }
     void ClearCount() noexcept { SecureZero(this, sizeof *this); }
+
+    std::uint64_t ByteCount() const noexcept { return BitCount >> 3; }
+    void SetByteCount(std::uint64_t Bytes) noexcept { BitCount = Bytes << 3; }
 };
 
 // What an algorithm tells the framing, as named members of its traits struct:
@@ -138,6 +161,32 @@ public:
         }
         BufferIndex = static_cast<std::uint32_t>(Size % kBlockSize);
         std::memcpy(Block.data(), Input, BufferIndex);
+    }
+
+    // A message moves between this engine and a lane (engine/lanes/LaneHash.h) at a
+    // block edge: its chaining value and the bytes digested so far are all there is.
+    // Resume starts the engine from them, as Init starts it from the initial values;
+    // Bytes must be whole blocks.
+    void Resume(const TState& Chain, std::uint64_t Bytes)
+    {
+        if (Bytes % kBlockSize != 0)
+            throw EHashEngine();
+        Wipe();
+        State = Chain;
+        this->SetByteCount(Bytes);
+        Initialized = true;
+    }
+    // Hands the message over where it stands: the chaining value into Chain, the bytes
+    // digested as the result, and the engine wiped. Only at a block edge, with no bytes
+    // of a partial block held.
+    std::uint64_t Suspend(TState& Chain)
+    {
+        if (!Initialized || BufferIndex != 0)
+            throw EHashEngine();
+        Chain = State;
+        const std::uint64_t Bytes = this->ByteCount();
+        Wipe();
+        return Bytes;
     }
 
 protected:

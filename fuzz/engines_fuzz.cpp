@@ -1,21 +1,102 @@
 // libFuzzer target: every engine against the other libraries on the fuzzer's bytes.
 // The first two bytes choose where the message is cut into three Update calls; the
-// rest is the message. Run it with fuzz/run.sh.
+// rest is the message. Then the lane sets: the two bytes seed the cutting of the
+// message into several messages of random lengths, each fed in random pieces to a
+// random free lane, and every lane's digest is checked against the other libraries.
+// Run it with fuzz/run.sh.
 
 #include "engine/DigestText.h"
 #include "engine/Registry.h"
+#include "engine/lanes/LaneHash.h"
+#include "platform/HexText.h"
 #include "peers/Peers.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
+namespace {
+
+using namespace orvanta;
+
+void ExpectPeersAgree(const std::string& Name, const std::uint8_t* Message, std::size_t Length, const std::string& Ours,
+    const char* How)
+{
+    for (const peers::TPeer& Peer : peers::PeersFor(Name)) {
+        auto D = Peer.Make(Name);
+        D->Update(Message, Length);
+        const std::string Theirs = D->FinalHex();
+        if (Ours != Theirs) {
+            std::fprintf(stderr, "%s%s differs from %s on %zu bytes: %s vs %s\n", Name.c_str(), How,
+                Peer.Library.c_str(), Length, Ours.c_str(), Theirs.c_str());
+            std::abort();
+        }
+    }
+}
+
+// The message cut into messages of random lengths (an empty input gives one empty
+// message), each fed in up to three pieces of random sizes, each started in a random
+// free lane as soon as one is free.
+template <class TEngine>
+void FuzzLanes(const std::uint8_t* Message, std::size_t Length, std::uint32_t Seed)
+{
+    struct TJob {
+        std::size_t Start = 0, End = 0, Fed = 0;
+        int Pieces = 1;
+    };
+    std::minstd_rand Random(Seed + 1);
+    TLaneHash<TEngine> Set;
+    std::vector<TJob> Queue;
+    for (std::size_t Taken = 0; Queue.empty() || Taken < Length;) {
+        const std::size_t Size = std::min<std::size_t>(Length - Taken, Random() % (2 * Length / Set.Lanes() + 300));
+        Queue.push_back({Taken, Taken + Size, Taken, 1 + static_cast<int>(Random() % 3)});
+        Taken += Size;
+    }
+    const std::string Name(TEngine::kIdentity.Algorithm);
+    std::vector<TJob> Lanes(Set.Lanes());
+    std::size_t Next = 0;
+    std::size_t Open = 0;
+    std::uint8_t Digest[TLaneHash<TEngine>::kDigestBytes];
+    for (;;) {
+        for (std::vector<std::size_t> Free; Next < Queue.size(); Free.clear()) {
+            for (std::size_t Lane = 0; Lane < Set.Lanes(); ++Lane)
+                if (Set.Status(Lane) == TLaneStatus::Free)
+                    Free.push_back(Lane);
+            if (Free.empty())
+                break;
+            const std::size_t Lane = Free[Random() % Free.size()];
+            Lanes[Lane] = Queue[Next++];
+            Set.Start(Lane);
+            ++Open;
+        }
+        for (std::size_t Lane = 0; Lane < Set.Lanes(); ++Lane) {
+            TJob& J = Lanes[Lane];
+            if (Set.Status(Lane) == TLaneStatus::Hungry) {
+                const std::size_t Left = J.End - J.Fed;
+                const std::size_t Piece = --J.Pieces == 0 ? Left : Random() % (Left + 1);
+                Set.Feed(Lane, Message + J.Fed, Piece, J.Pieces == 0);
+                J.Fed += Piece;
+            } else if (Set.Status(Lane) == TLaneStatus::Done) {
+                Set.Final(Lane, Digest);
+                --Open;
+                ExpectPeersAgree(Name, Message + J.Start, J.End - J.Start, BytesToHex(Digest, sizeof Digest), " in a lane");
+            }
+        }
+        if (Open == 0 && Next == Queue.size())
+            return;
+        Set.Run();
+    }
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
-    using namespace orvanta;
     if (Size < 2)
         return 0;
     const std::size_t Length = Size - 2;
@@ -30,17 +111,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         E->Update(Message, static_cast<std::uint32_t>(Cut1));
         E->Update(Message + Cut1, static_cast<std::uint32_t>(Cut2 - Cut1));
         E->Update(Message + Cut2, static_cast<std::uint32_t>(Length - Cut2));
-        const std::string Ours = FinishToHex(*E);
-        for (const peers::TPeer& Peer : peers::PeersFor(Name)) {
-            auto D = Peer.Make(Name);
-            D->Update(Message, Length);
-            const std::string Theirs = D->FinalHex();
-            if (Ours != Theirs) {
-                std::fprintf(stderr, "%s differs from %s on %zu bytes: %s vs %s\n", Name.c_str(),
-                    Peer.Library.c_str(), Length, Ours.c_str(), Theirs.c_str());
-                std::abort();
-            }
-        }
+        ExpectPeersAgree(Name, Message, Length, FinishToHex(*E), "");
     }
+    const std::uint32_t Seed = Data[0] * 256u + Data[1];
+    FuzzLanes<THash_md4>(Message, Length, Seed);
+    FuzzLanes<THash_md5>(Message, Length, Seed);
+    FuzzLanes<THash_sha1>(Message, Length, Seed);
+    FuzzLanes<THash_sha256>(Message, Length, Seed);
+    FuzzLanes<THash_sha384>(Message, Length, Seed);
+    FuzzLanes<THash_sha512>(Message, Length, Seed);
+    FuzzLanes<THash_ripemd128>(Message, Length, Seed);
+    FuzzLanes<THash_ripemd160>(Message, Length, Seed);
     return 0;
 }

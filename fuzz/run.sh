@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang's libFuzzer and runs each for the given number of
-# seconds (default 60): the engines' on each code path (the one the machine picks and
-# the portable one), then the checksum text reader's, from its checked-in corpus.
-# Usage: fuzz/run.sh [SECONDS]
+# seconds (default 60): the engines' on each code path (the one the machine picks, the
+# AVX2 one, without AVX-512, on x86-64, and the portable one), then the checksum text
+# reader's, from its checked-in corpus. Usage: fuzz/run.sh [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
@@ -13,11 +13,11 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DORVANTA_FUZZ=ON -DORVANTA_BUILD_BENCH=OFF >/dev/null
 cmake --build build/fuzz --target orvanta_engines_fuzz orvanta_checksum_text_fuzz -j "$(nproc)"
 
-for path in native portable; do
+for path in native avx2 portable; do
     corpus=build/fuzz/corpus-$path
     mkdir -p "$corpus"
     echo "== $path path, $seconds s =="
-    if [ "$path" = portable ]; then export ORVANTA_CPU=portable; else unset ORVANTA_CPU; fi
+    if [ "$path" = native ]; then unset ORVANTA_CPU; else export ORVANTA_CPU=$path; fi
     build/fuzz/fuzz/orvanta_engines_fuzz -max_total_time="$seconds" -max_len=8192 -print_final_stats=1 -artifact_prefix=build/fuzz/ \
         "$corpus" 2>&1 | grep -E 'stat::number_of_executed_units|ERROR|differs|Done' || true
 done

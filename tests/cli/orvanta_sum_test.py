@@ -1057,6 +1057,13 @@ class UsageTest(Fixture):
                     "sha256": "SHA extensions" if "sha_ni" in flags else "portable",
                     "sha384": "AVX-512VL" if {"avx512vl", "bmi2"} <= flags else "portable",
                     "sha512": "AVX-512VL" if {"avx512vl", "bmi2"} <= flags else "portable"}
+        # The lane paths of the MD family: the widest vector kernel, else the portable
+        # lanes. The SHA algorithms run the portable lanes until their kernels are in.
+        # Tiger stays single-stream and names no lane path.
+        md_family = ("md4", "md5", "ripemd128", "ripemd160")
+        wide = {"avx512f", "avx512vl", "bmi2", "avx2"} <= flags
+        lanes = {"native": "AVX-512, 16 lanes" if wide else "AVX2, 8 lanes" if "avx2" in flags else None,
+                 "avx2": "AVX2, 8 lanes" if "avx2" in flags else None, "portable": None}
         # avx2 keeps every path but the AVX-512 ones.
         paths = {"portable": {}, "avx2": {k: v for k, v in hardware.items() if v != "AVX-512VL"},
                  "native": hardware, None: hardware}
@@ -1066,10 +1073,17 @@ class UsageTest(Fixture):
                 env.pop("ORVANTA_CPU", None)
                 if cpu:
                     env["ORVANTA_CPU"] = cpu
+                lane = lanes[cpu or "native"] or "portable, 4 lanes"
+
+                def named(name):
+                    single = expected.get(name, "portable")
+                    if name == "tiger":
+                        return single
+                    return "%s; lanes: %s" % (single, lane if name in md_family else "portable, 4 lanes")
+
                 code, out, err = ours(["--self-test"], env=env)
                 self.assertEqual((code, err), (0, b""))
-                self.assertEqual(out.decode(), "".join(
-                    "%s: OK (%s)\n" % (r.name, expected.get(r.name, "portable")) for r in table()))
+                self.assertEqual(out.decode(), "".join("%s: OK (%s)\n" % (r.name, named(r.name)) for r in table()))
 
     def test_an_unknown_cpu_choice_is_a_usage_error(self):
         for value in ("garbage", "PORTABLE", "portable ", "avx512"):

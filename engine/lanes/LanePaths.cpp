@@ -1,0 +1,72 @@
+#include "LanePaths.h"
+
+#if defined(ORVANTA_ENGINE_SHANI)
+#include "../CpuFeatures.h"
+#include "../x86/lanes/MdLanes.h"
+#if __has_include("../x86/lanes/ShaLanes.h")
+#include "../x86/lanes/ShaLanes.h"
+#define ORVANTA_SHA_LANES 1
+#endif
+#endif
+
+namespace orvanta {
+
+namespace {
+
+#if defined(ORVANTA_ENGINE_SHANI)
+// The widest kernel this processor runs: the AVX-512 one where it offers what that
+// kernel needs (Avx512Usable), else the AVX2 one at half the lanes, else the portable
+// lanes. A ZMM register holds 16 words of 32 bits or 8 of 64.
+template <class Traits>
+TLanePath<typename Traits::TWord> Widest(bool Avx512Usable, TLaneBlocks<typename Traits::TWord> Avx512,
+    TLaneBlocks<typename Traits::TWord> Avx2) noexcept
+{
+    constexpr bool kNarrow = sizeof(typename Traits::TWord) == 4;
+    if (Avx512Usable)
+        return {Avx512, kNarrow ? 16u : 8u, kNarrow ? "AVX-512, 16 lanes" : "AVX-512, 8 lanes"};
+    if (CpuFeatures().Avx2)
+        return {Avx2, kNarrow ? 8u : 4u, kNarrow ? "AVX2, 8 lanes" : "AVX2, 4 lanes"};
+    return PortableLanePath<Traits>();
+}
+#endif
+
+} // namespace
+
+// Each algorithm's path, chosen at its first use and kept for the life of the process.
+// The MD-family kernels need AVX-512 F only (rotations, three-input logic, 128-bit
+// shuffles); the SHA kernels swap bytes across whole ZMM registers, which takes BW.
+#if defined(ORVANTA_ENGINE_SHANI)
+#define ORVANTA_VECTOR_LANES(Framing, Avx512Usable, Kernel)                                                       \
+    template <>                                                                                                 \
+    const TLanePath<Framing::TWord>& LanePathFor<Framing>() noexcept                                            \
+    {                                                                                                           \
+        static const TLanePath<Framing::TWord> kPath =                                                          \
+            Widest<Framing>(CpuFeatures().Avx512Usable, x86::Kernel##Avx512, x86::Kernel##Avx2);                \
+        return kPath;                                                                                           \
+    }
+#else
+#define ORVANTA_VECTOR_LANES(Framing, Avx512Usable, Kernel) ORVANTA_PORTABLE_LANES(Framing)
+#endif
+#define ORVANTA_PORTABLE_LANES(Framing)                                                                         \
+    template <>                                                                                                 \
+    const TLanePath<Framing::TWord>& LanePathFor<Framing>() noexcept                                            \
+    {                                                                                                           \
+        static constexpr TLanePath<Framing::TWord> kPath = PortableLanePath<Framing>();                         \
+        return kPath;                                                                                           \
+    }
+
+ORVANTA_VECTOR_LANES(TMd4Framing, Avx512Vl, Md4Lanes)
+ORVANTA_VECTOR_LANES(TMd5Framing, Avx512Vl, Md5Lanes)
+ORVANTA_VECTOR_LANES(TRipemd128Framing, Avx512Vl, Ripemd128Lanes)
+ORVANTA_VECTOR_LANES(TRipemd160Framing, Avx512Vl, Ripemd160Lanes)
+#if defined(ORVANTA_SHA_LANES)
+ORVANTA_VECTOR_LANES(TSha1Framing, Avx512Bw, Sha1Lanes)
+ORVANTA_VECTOR_LANES(TSha256Framing, Avx512Bw, Sha256Lanes)
+ORVANTA_VECTOR_LANES(TSha512Framing, Avx512Bw, Sha512Lanes)
+#else
+ORVANTA_PORTABLE_LANES(TSha1Framing)
+ORVANTA_PORTABLE_LANES(TSha256Framing)
+ORVANTA_PORTABLE_LANES(TSha512Framing)
+#endif
+
+} // namespace orvanta

@@ -1,0 +1,363 @@
+// The lane sets against the single-stream engines, for every lane algorithm, on the
+// lane path this run chose (ORVANTA_CPU picks AVX-512, AVX2 or the portable lanes; the
+// tests run under each) and on the portable lanes: every length 0-300 in every lane,
+// messages fed in pieces across 256 KiB, lanes refilled as soon as they are done, and
+// messages handed between a lane and a single-stream engine at a block edge.
+
+#include "engine/DigestText.h"
+#include "engine/HashEngine.h"
+#include "engine/Hashmd4.h"
+#include "engine/Hashmd5.h"
+#include "engine/Hashripemd128.h"
+#include "engine/Hashripemd160.h"
+#include "engine/Hashsha1.h"
+#include "engine/Hashsha256.h"
+#include "engine/Hashsha512.h"
+#include "engine/lanes/LaneHash.h"
+#include "platform/HexText.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace orvanta {
+namespace {
+
+constexpr std::size_t kReadPiece = 256 * 1024;
+
+// A message and how it arrives: piece sizes in order, summing to its length (one empty
+// piece for an empty message).
+struct TMessage {
+    std::vector<std::uint8_t> Bytes;
+    std::vector<std::size_t> Pieces;
+};
+
+// Bytes that differ from message to message, so a kernel that mixes lanes up shows.
+std::vector<std::uint8_t> Bytes(std::size_t Length, std::uint32_t Seed)
+{
+    std::vector<std::uint8_t> Out(Length);
+    std::uint32_t X = Seed * 2654435761u + 12345u;
+    for (std::uint8_t& B : Out) {
+        X ^= X << 13;
+        X ^= X >> 17;
+        X ^= X << 5;
+        B = static_cast<std::uint8_t>(X >> 11);
+    }
+    return Out;
+}
+
+TMessage Whole(std::size_t Length, std::uint32_t Seed) { return {Bytes(Length, Seed), {Length}}; }
+
+// The message cut into pieces of at most Piece bytes, as a reader of that piece size
+// gives it.
+TMessage InPieces(std::size_t Length, std::uint32_t Seed, std::size_t Piece)
+{
+    TMessage M{Bytes(Length, Seed), {}};
+    for (std::size_t Done = 0; Done < Length; Done += Piece)
+        M.Pieces.push_back(std::min(Piece, Length - Done));
+    if (M.Pieces.empty())
+        M.Pieces.push_back(0);
+    return M;
+}
+
+template <class TEngine>
+std::string SingleStream(const std::vector<std::uint8_t>& Message)
+{
+    TEngine Engine;
+    Engine.Init();
+    Engine.Update(Message.data(), static_cast<std::uint32_t>(Message.size()));
+    return FinishToHex(Engine);
+}
+
+// Runs the messages through the lane set the way a caller with a queue of files does:
+// a Free lane takes the next message at once, a Hungry lane its next piece (copied into
+// the lane's own piece buffer when the set has them), a Done lane gives its digest and
+// takes the next message in the same pass. The digests, in the messages' order.
+template <class TEngine>
+std::vector<std::string> ThroughLanes(TLaneHash<TEngine>& Set, const std::vector<TMessage>& Messages)
+{
+    struct TCursor {
+        std::size_t Message = 0;
+        std::size_t Piece = 0;
+        std::size_t Offset = 0;
+    };
+    std::vector<TCursor> Cursors(Set.Lanes());
+    std::vector<std::string> Digests(Messages.size());
+    std::size_t Next = 0;
+    std::size_t Open = 0;
+    std::uint8_t Digest[TLaneHash<TEngine>::kDigestBytes];
+    for (;;) {
+        for (std::size_t Lane = 0; Lane < Set.Lanes(); ++Lane) {
+            TCursor& C = Cursors[Lane];
+            if (Set.Status(Lane) == TLaneStatus::Done) {
+                Set.Final(Lane, Digest);
+                Digests[C.Message] = BytesToHex(Digest, sizeof Digest);
+                --Open;
+            }
+            if (Set.Status(Lane) == TLaneStatus::Free && Next < Messages.size()) {
+                Set.Start(Lane);
+                C = {Next++, 0, 0};
+                ++Open;
+            }
+            if (Set.Status(Lane) == TLaneStatus::Hungry) {
+                const TMessage& M = Messages[C.Message];
+                const std::size_t Size = M.Pieces[C.Piece];
+                const bool Last = C.Piece + 1 == M.Pieces.size();
+                if (!Set.Piece(Lane).empty()) {
+                    std::copy_n(M.Bytes.data() + C.Offset, Size, Set.Piece(Lane).data());
+                    Set.FeedPiece(Lane, Size, Last);
+                } else {
+                    Set.Feed(Lane, M.Bytes.data() + C.Offset, Size, Last);
+                }
+                C.Offset += Size;
+                ++C.Piece;
+            }
+        }
+        if (Open == 0 && Next == Messages.size())
+            return Digests;
+        Set.Run();
+    }
+}
+
+template <class TEngine>
+void ExpectSameAsSingleStream(const std::vector<TMessage>& Messages, const std::vector<std::string>& Digests)
+{
+    ASSERT_EQ(Digests.size(), Messages.size());
+    for (std::size_t I = 0; I < Messages.size(); ++I)
+        ASSERT_EQ(Digests[I], SingleStream<TEngine>(Messages[I].Bytes))
+            << "message " << I << " of " << Messages[I].Bytes.size() << " bytes in " << Messages[I].Pieces.size()
+            << " pieces";
+}
+
+template <class TEngine>
+class LaneHashTest : public ::testing::Test {
+protected:
+    using TWord = typename TEngine::TWord;
+    using TTraits = typename TEngine::TFramingTraits;
+
+    // The path this run chose, and the portable lanes where that is another path.
+    static std::vector<TLanePath<TWord>> Paths()
+    {
+        const TLanePath<TWord>& Chosen = LanePathFor<TTraits>();
+        std::vector<TLanePath<TWord>> Out{Chosen};
+        if (Chosen.Blocks != PortableLanePath<TTraits>().Blocks)
+            Out.push_back(PortableLanePath<TTraits>());
+        return Out;
+    }
+};
+
+using TLaneEngines = ::testing::Types<THash_md4, THash_md5, THash_sha1, THash_sha256, THash_sha384, THash_sha512,
+    THash_ripemd128, THash_ripemd160>;
+TYPED_TEST_SUITE(LaneHashTest, TLaneEngines);
+
+// Round R puts length (R + 37 * Lane) mod 301 in each lane, so over 301 rounds every
+// lane takes every length from 0 to 300, the padding edges of both block sizes among
+// them, next to other lanes of other lengths.
+TYPED_TEST(LaneHashTest, EveryLengthUpTo300InEveryLane)
+{
+    for (const auto& Path : this->Paths()) {
+        SCOPED_TRACE(Path.Name);
+        TLaneHash<TypeParam> Set(0, Path);
+        for (std::size_t Round = 0; Round < 301; ++Round) {
+            std::vector<TMessage> Messages;
+            for (std::size_t Lane = 0; Lane < Set.Lanes(); ++Lane) {
+                const std::size_t Length = (Round + 37 * Lane) % 301;
+                Messages.push_back(Whole(Length, static_cast<std::uint32_t>(Round * 64 + Lane)));
+            }
+            ExpectSameAsSingleStream<TypeParam>(Messages, ThroughLanes(Set, Messages));
+        }
+    }
+}
+
+// Pieces of every size around a block, so partial blocks wait in a lane's tail and are
+// topped up by the next piece, ending on and around the padding edges.
+TYPED_TEST(LaneHashTest, PiecesOfAnySizeAroundThePaddingEdges)
+{
+    const std::size_t B = TypeParam::kBlockSize;
+    const std::size_t Edges[] = {B - 9, B - 8, B - 1, B, 2 * B - 9, 2 * B - 8};
+    const std::size_t PieceSizes[] = {1, 3, B - 1, B, B + 1, 2 * B + 5};
+    for (const auto& Path : this->Paths()) {
+        SCOPED_TRACE(Path.Name);
+        TLaneHash<TypeParam> Set(0, Path);
+        std::vector<TMessage> Messages;
+        std::uint32_t Seed = 1;
+        for (const std::size_t Edge : Edges)
+            for (const std::size_t Piece : PieceSizes)
+                for (const std::size_t Length : {Edge, Edge + 3 * B})
+                    Messages.push_back(InPieces(Length, Seed++, Piece));
+        ExpectSameAsSingleStream<TypeParam>(Messages, ThroughLanes(Set, Messages));
+    }
+}
+
+// Messages read in 256 KiB pieces into the lanes' own buffers, ending just before, on
+// and after piece edges, beside small messages that come and go.
+TYPED_TEST(LaneHashTest, MessagesAcrossReadPieces)
+{
+    const std::size_t B = TypeParam::kBlockSize;
+    const std::size_t Lengths[] = {kReadPiece - 1, kReadPiece, kReadPiece + 1, kReadPiece + B - 8,
+        2 * kReadPiece + 3 * B, 0, 5, B, 1000};
+    for (const auto& Path : this->Paths()) {
+        SCOPED_TRACE(Path.Name);
+        TLaneHash<TypeParam> Set(kReadPiece, Path);
+        std::vector<TMessage> Messages;
+        std::uint32_t Seed = 7;
+        for (const std::size_t Length : Lengths)
+            Messages.push_back(InPieces(Length, Seed++, kReadPiece));
+        ExpectSameAsSingleStream<TypeParam>(Messages, ThroughLanes(Set, Messages));
+    }
+}
+
+// A long queue of messages of random lengths in random pieces: lanes finish at
+// different times and each is refilled at once, so every step runs a different mix.
+TYPED_TEST(LaneHashTest, LanesRefilledAtEveryStep)
+{
+    std::mt19937 Random(19);
+    for (const auto& Path : this->Paths()) {
+        SCOPED_TRACE(Path.Name);
+        TLaneHash<TypeParam> Set(0, Path);
+        std::vector<TMessage> Messages;
+        for (std::uint32_t I = 0; I < 200; ++I) {
+            const std::size_t Length = Random() % 3000;
+            TMessage M{Bytes(Length, 1000 + I), {}};
+            for (std::size_t Done = 0; Done < Length;) {
+                const std::size_t Piece = std::min<std::size_t>(Length - Done, 1 + Random() % 700);
+                M.Pieces.push_back(Piece);
+                Done += Piece;
+            }
+            if (M.Pieces.empty())
+                M.Pieces.push_back(0);
+            Messages.push_back(std::move(M));
+        }
+        ExpectSameAsSingleStream<TypeParam>(Messages, ThroughLanes(Set, Messages));
+    }
+}
+
+// A message begun in a single-stream engine ends in a lane, and one begun in a lane
+// ends in an engine, at block edges of either side, in every lane while the other lanes
+// carry messages of their own.
+TYPED_TEST(LaneHashTest, HandOverBetweenLaneAndEngineAtABlockEdge)
+{
+    const std::size_t B = TypeParam::kBlockSize;
+    for (const auto& Path : this->Paths()) {
+        SCOPED_TRACE(Path.Name);
+        TLaneHash<TypeParam> Set(0, Path);
+        for (std::size_t Lane = 0; Lane < Set.Lanes(); ++Lane) {
+            const std::vector<std::uint8_t> Message = Bytes(5 * B + 17, static_cast<std::uint32_t>(Lane));
+            const std::string Expected = SingleStream<TypeParam>(Message);
+            const std::vector<std::uint8_t> Other = Bytes(9 * B + 3, 99);
+            for (std::size_t Neighbour = 0; Neighbour < Set.Lanes(); ++Neighbour)
+                if (Neighbour != Lane) {
+                    Set.Start(Neighbour);
+                    Set.Feed(Neighbour, Other.data(), Other.size(), true);
+                }
+            std::uint8_t Digest[TLaneHash<TypeParam>::kDigestBytes];
+
+            // Engine first: two blocks, then the rest in the lane.
+            typename TypeParam::TState Chain;
+            TypeParam Engine;
+            Engine.Init();
+            Engine.Update(Message.data(), static_cast<std::uint32_t>(2 * B));
+            const std::uint64_t Digested = Engine.Suspend(Chain);
+            EXPECT_EQ(Digested, 2 * B);
+            EXPECT_FALSE(Engine.IsInitialized());
+            Set.Resume(Lane, Chain, Digested);
+            Set.Feed(Lane, Message.data() + Digested, Message.size() - Digested, true);
+            while (Set.Status(Lane) != TLaneStatus::Done)
+                Set.Run();
+            Set.Final(Lane, Digest);
+            EXPECT_EQ(BytesToHex(Digest, sizeof Digest), Expected) << "engine, then lane " << Lane;
+
+            // Lane first: three blocks, fed as one block and a bit, then the rest of two.
+            Set.Start(Lane);
+            Set.Feed(Lane, Message.data(), B + 5, false);
+            while (Set.Status(Lane) != TLaneStatus::Hungry)
+                Set.Run();
+            EXPECT_THROW(Set.Suspend(Lane, Chain), EHashEngine) << "five bytes of a block are held";
+            Set.Feed(Lane, Message.data() + B + 5, 2 * B - 5, false);
+            while (Set.Status(Lane) != TLaneStatus::Hungry)
+                Set.Run();
+            const std::uint64_t Moved = Set.Suspend(Lane, Chain);
+            EXPECT_EQ(Moved, 3 * B);
+            EXPECT_EQ(Set.Status(Lane), TLaneStatus::Free);
+            Engine.Resume(Chain, Moved);
+            Engine.Update(Message.data() + Moved, static_cast<std::uint32_t>(Message.size() - Moved));
+            EXPECT_EQ(FinishToHex(Engine), Expected) << "lane " << Lane << ", then engine";
+
+            for (std::size_t Neighbour = 0; Neighbour < Set.Lanes(); ++Neighbour)
+                if (Neighbour != Lane) {
+                    while (Set.Status(Neighbour) != TLaneStatus::Done)
+                        Set.Run();
+                    Set.Final(Neighbour, Digest);
+                    EXPECT_EQ(BytesToHex(Digest, sizeof Digest), SingleStream<TypeParam>(Other)) << "lane " << Neighbour;
+                }
+        }
+    }
+}
+
+// An engine hands over only at a block edge, and takes only whole blocks.
+TYPED_TEST(LaneHashTest, EngineHandsOverOnlyAtABlockEdge)
+{
+    typename TypeParam::TState Chain{};
+    TypeParam Engine;
+    EXPECT_THROW(Engine.Suspend(Chain), EHashEngine) << "not started";
+    Engine.Init();
+    Engine.Update("abc", 3);
+    EXPECT_THROW(Engine.Suspend(Chain), EHashEngine) << "three bytes held";
+    EXPECT_THROW(Engine.Resume(Chain, 3), EHashEngine);
+}
+
+// A lane given up half way (its file could not be read) leaves the other lanes'
+// messages intact and takes a new message from the start.
+TYPED_TEST(LaneHashTest, AbandonedLaneLeavesTheOthersIntact)
+{
+    for (const auto& Path : this->Paths()) {
+        SCOPED_TRACE(Path.Name);
+        TLaneHash<TypeParam> Set(0, Path);
+        const std::vector<std::uint8_t> Long = Bytes(20 * TypeParam::kBlockSize + 1, 5);
+        for (std::size_t Lane = 0; Lane < Set.Lanes(); ++Lane) {
+            Set.Start(Lane);
+            Set.Feed(Lane, Long.data(), Lane == 0 ? 3 * TypeParam::kBlockSize : Long.size(), Lane != 0);
+        }
+        while (Set.Status(0) != TLaneStatus::Hungry)
+            Set.Run();
+        Set.Abandon(0);
+        EXPECT_EQ(Set.FreeLane(), std::optional<std::size_t>(0));
+        const std::vector<TMessage> Messages{Whole(70, 6)};
+        std::uint8_t Digest[TLaneHash<TypeParam>::kDigestBytes];
+        Set.Start(0);
+        Set.Feed(0, Messages[0].Bytes.data(), Messages[0].Bytes.size(), true);
+        for (std::size_t Lane = 0; Lane < Set.Lanes(); ++Lane) {
+            while (Set.Status(Lane) != TLaneStatus::Done)
+                Set.Run();
+            Set.Final(Lane, Digest);
+            EXPECT_EQ(BytesToHex(Digest, sizeof Digest), SingleStream<TypeParam>(Lane == 0 ? Messages[0].Bytes : Long))
+                << "lane " << Lane;
+        }
+    }
+}
+
+// Calls out of turn are refused, not obeyed: a lane is fed only when it waits for
+// input, finished only when done, started only when free.
+TYPED_TEST(LaneHashTest, CallsOutOfTurnAreRefused)
+{
+    TLaneHash<TypeParam> Set;
+    std::uint8_t Digest[TLaneHash<TypeParam>::kDigestBytes];
+    EXPECT_THROW(Set.Feed(0, "a", 1, true), EHashEngine);
+    EXPECT_THROW(Set.Final(0, Digest), EHashEngine);
+    EXPECT_THROW(Set.FeedPiece(0, 1, true), EHashEngine) << "no piece buffers";
+    Set.Start(0);
+    EXPECT_THROW(Set.Start(0), EHashEngine);
+    EXPECT_THROW(Set.Final(0, Digest), EHashEngine);
+    EXPECT_THROW(Set.Start(Set.Lanes()), EHashEngine);
+    const typename TypeParam::TState Chain{};
+    EXPECT_THROW(Set.Resume(1, Chain, 1), EHashEngine) << "not whole blocks";
+}
+
+} // namespace
+} // namespace orvanta

@@ -1057,13 +1057,11 @@ class UsageTest(Fixture):
                     "sha256": "SHA extensions" if "sha_ni" in flags else "portable",
                     "sha384": "AVX-512VL" if {"avx512vl", "bmi2"} <= flags else "portable",
                     "sha512": "AVX-512VL" if {"avx512vl", "bmi2"} <= flags else "portable"}
-        # The lane paths of the MD family: the widest vector kernel, else the portable
-        # lanes. The SHA algorithms run the portable lanes until their kernels are in.
-        # Tiger stays single-stream and names no lane path.
-        md_family = ("md4", "md5", "ripemd128", "ripemd160")
-        wide = {"avx512f", "avx512vl", "bmi2", "avx2"} <= flags
-        lanes = {"native": "AVX-512, 16 lanes" if wide else "AVX2, 8 lanes" if "avx2" in flags else None,
-                 "avx2": "AVX2, 8 lanes" if "avx2" in flags else None, "portable": None}
+        # The lane paths: the widest vector kernel the processor runs (the SHA kernels
+        # shuffle bytes on whole ZMM registers, so they need AVX-512 BW besides), else
+        # the portable lanes. Tiger stays single-stream and names no lane path.
+        avx512 = {"avx512f", "avx512vl", "bmi2", "avx2"} <= flags
+        lanes_of = {"sha384": 8, "sha512": 8}
         # avx2 keeps every path but the AVX-512 ones.
         paths = {"portable": {}, "avx2": {k: v for k, v in hardware.items() if v != "AVX-512VL"},
                  "native": hardware, None: hardware}
@@ -1073,13 +1071,20 @@ class UsageTest(Fixture):
                 env.pop("ORVANTA_CPU", None)
                 if cpu:
                     env["ORVANTA_CPU"] = cpu
-                lane = lanes[cpu or "native"] or "portable, 4 lanes"
 
                 def named(name):
                     single = expected.get(name, "portable")
                     if name == "tiger":
                         return single
-                    return "%s; lanes: %s" % (single, lane if name in md_family else "portable, 4 lanes")
+                    wide = lanes_of.get(name, 16)
+                    widest = avx512 and (not name.startswith("sha") or "avx512bw" in flags)
+                    if cpu in (None, "native") and widest:
+                        lane = "AVX-512, %d lanes" % wide
+                    elif cpu != "portable" and "avx2" in flags:
+                        lane = "AVX2, %d lanes" % (wide // 2)
+                    else:
+                        lane = "portable, 4 lanes"
+                    return "%s; lanes: %s" % (single, lane)
 
                 code, out, err = ours(["--self-test"], env=env)
                 self.assertEqual((code, err), (0, b""))

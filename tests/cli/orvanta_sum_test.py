@@ -3,6 +3,9 @@
 
 Usage: orvanta_sum_test.py BINARY [TestClass ...]
 
+ORVANTA_SUM_EMULATOR, when set, is the command that runs BINARY (a program built for
+another processor, run under user-mode QEMU): the words it holds come before BINARY.
+
 Everything that depends on which algorithms are built in reads them from
 `orvanta-sum --list`, so a row added to the table is covered without touching this file.
 """
@@ -11,6 +14,7 @@ import os
 import pty
 import re
 import select
+import shlex
 import signal
 import shutil
 import stat
@@ -22,6 +26,7 @@ import time
 import unittest
 
 BINARY = None
+COMMAND = None  # BINARY, behind the emulator when there is one
 PROGRAM = "orvanta-sum"
 
 # coreutils' tool for each of our algorithm names that it covers.
@@ -36,7 +41,7 @@ def run(args, stdin=None, cwd=None, input_bytes=None, **kw):
 
 
 def ours(args, **kw):
-    return run([BINARY] + args, **kw)
+    return run(COMMAND + args, **kw)
 
 
 class Row:
@@ -426,7 +431,7 @@ class FilesTest(Fixture):
         self.assertEqual(result, (0, digest + b"  fifo\n", b""))
 
         self.write("data", data)
-        code, out, err = run(["bash", "-c", '"$1" -a "$2" <(cat data)', "bash", BINARY, row.name], cwd=self.dir)
+        code, out, err = run(["bash", "-c", '"${@:2}" -a "$1" <(cat data)', "bash", row.name] + COMMAND, cwd=self.dir)
         self.assertEqual((code, err), (0, b""))
         self.assertRegex(out, b"^" + digest + b"  /dev/fd/[0-9]+\n$")
 
@@ -466,7 +471,7 @@ class FilesTest(Fixture):
         os.chmod(self.path("secret"), 0o600)
         os.chmod(self.path("open"), 0o644)
         drop = [setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"]
-        code, out, err = run(drop + [BINARY, "-a", row.name, "secret", "open"], cwd=self.dir)
+        code, out, err = run(drop + COMMAND + ["-a", row.name, "secret", "open"], cwd=self.dir)
         self.assertEqual(code, 1)
         self.assertEqual(err, (PROGRAM + ": secret: Permission denied\n").encode())
         self.assertTrue(out.endswith(b"  open\n"))
@@ -477,7 +482,7 @@ class FilesTest(Fixture):
         master, slave = os.openpty()
         import tty
         tty.setraw(slave)
-        proc = subprocess.Popen([BINARY, "-a", row.name, "-", "-"], stdin=master,
+        proc = subprocess.Popen(COMMAND + ["-a", row.name, "-", "-"], stdin=master,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         os.close(master)
         data = pattern(600000, 4)
@@ -496,7 +501,7 @@ class FilesTest(Fixture):
             self.skipTest("no /dev/full")
         row = table()[0]
         with open("/dev/full", "wb") as full:
-            proc = subprocess.run([BINARY, "-a", row.name], input=b"x", stdout=full, stderr=subprocess.PIPE)
+            proc = subprocess.run(COMMAND + ["-a", row.name], input=b"x", stdout=full, stderr=subprocess.PIPE)
         self.assertEqual(proc.returncode, 1)
         self.assertEqual(proc.stderr, (PROGRAM + ": write error: No space left on device\n").encode())
 
@@ -617,17 +622,17 @@ class ParallelTest(Fixture):
         piped = pattern(400000, 8)
         rows = [r.name for r in table()]
         for algorithms in ([rows[0]], rows, list(reversed(rows))[:3]):
-            _, one_job_out, one_job_err = run(command + [BINARY, "-j", "1", "-a", ",".join(algorithms), "--"] + names,
+            _, one_job_out, one_job_err = run(command + COMMAND + ["-j", "1", "-a", ",".join(algorithms), "--"] + names,
                                               cwd=self.dir, input_bytes=piped)
             self.assertIn(b"missing: No such file", one_job_err)
             for jobs in ("2", "3", "16"):
                 with self.subTest(algorithms=algorithms, jobs=jobs):
-                    self.assertEqual(run(command + [BINARY, "-j", jobs, "-a", ",".join(algorithms), "--"] + names,
+                    self.assertEqual(run(command + COMMAND + ["-j", jobs, "-a", ",".join(algorithms), "--"] + names,
                                          cwd=self.dir, input_bytes=piped), (1, one_job_out, one_job_err))
         for row, tool in self.need_coreutils():
             with self.subTest(tool=tool):
                 theirs = run(command + [tool, "--"] + names, cwd=self.dir, input_bytes=piped)
-                mine = run(command + [BINARY, "-j", "4", "-a", row.name, "--"] + names, cwd=self.dir,
+                mine = run(command + COMMAND + ["-j", "4", "-a", row.name, "--"] + names, cwd=self.dir,
                            input_bytes=piped)
                 self.assertEqual(mine[:2], theirs[:2])
                 self.assertEqual(*same_messages(mine[2], tool, theirs[2]))
@@ -636,6 +641,8 @@ class ParallelTest(Fixture):
         strace = shutil.which("strace")
         if strace is None:
             self.skipTest("no strace")
+        if len(COMMAND) > 1:
+            self.skipTest("under an emulator the calls traced are the emulator's")
         names = [self.write("small%d" % i, pattern(1024, i)) for i in range(40)]
         syscall = re.compile(r"^(\w+)\((.*)\) += (-?\d+)")
 
@@ -786,7 +793,7 @@ class TreeTest(Fixture):
             self.write(name, b"x")
         os.chmod(self.path("t/locked"), 0o700)
         drop = [setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"]
-        code, out, err = run(drop + [BINARY, "-r", "t"], cwd=self.dir)
+        code, out, err = run(drop + COMMAND + ["-r", "t"], cwd=self.dir)
         self.assertEqual(code, 1)
         self.assertEqual(err, (PROGRAM + ": t/locked: Permission denied\n").encode())
         self.assertEqual([l.split(b"  ")[1] for l in out.splitlines()], [b"t/a", b"t/z"])
@@ -954,7 +961,7 @@ class ProgressTest(Fixture):
             master, err_fd = pty.openpty()
         else:
             master, err_fd = os.pipe()
-        proc = subprocess.Popen([BINARY, "-a", row.name] + args, stdin=read_end, stdout=subprocess.PIPE,
+        proc = subprocess.Popen(COMMAND + ["-a", row.name] + args, stdin=read_end, stdout=subprocess.PIPE,
                                 stderr=err_fd)
         os.close(read_end)
         os.close(err_fd)
@@ -1000,7 +1007,7 @@ class ProgressTest(Fixture):
     def test_interrupt_clears_the_line_and_exits_130(self):
         read_end, write_end = os.pipe()
         master, err_fd = pty.openpty()
-        proc = subprocess.Popen([BINARY, "-a", table()[0].name], stdin=read_end, stdout=subprocess.PIPE,
+        proc = subprocess.Popen(COMMAND + ["-a", table()[0].name], stdin=read_end, stdout=subprocess.PIPE,
                                 stderr=err_fd)
         os.close(read_end)
         os.close(err_fd)
@@ -1023,7 +1030,7 @@ class ProgressTest(Fixture):
     def test_quick_files_show_nothing_even_on_a_terminal(self):
         self.write("small", b"small")
         master, slave = pty.openpty()
-        proc = subprocess.run([BINARY, "-a", table()[0].name, "small"], cwd=self.dir, stdout=subprocess.PIPE,
+        proc = subprocess.run(COMMAND + ["-a", table()[0].name, "small"], cwd=self.dir, stdout=subprocess.PIPE,
                               stderr=slave, timeout=60)
         os.close(slave)
         self.assertEqual(proc.returncode, 0)
@@ -1033,4 +1040,5 @@ class ProgressTest(Fixture):
 
 if __name__ == "__main__":
     BINARY = os.path.abspath(sys.argv[1])
+    COMMAND = shlex.split(os.environ.get("ORVANTA_SUM_EMULATOR", "")) + [BINARY]
     unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=1)

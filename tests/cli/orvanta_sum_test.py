@@ -74,6 +74,41 @@ def same_messages(ours_err, tool, theirs_err):
     return ours_err, theirs_err.replace(tool.encode() + b":", PROGRAM.encode() + b":")
 
 
+def target_is_arm64():
+    """Whether BINARY is an arm64 program (ELF e_machine 183), run natively or emulated."""
+    with open(BINARY, "rb") as f:
+        header = f.read(20)
+    return int.from_bytes(header[18:20], "little") == 183
+
+
+def cpu_choices():
+    return ["native", "portable"] if target_is_arm64() else ["native", "avx2", "portable"]
+
+
+# What each QEMU model offers of the SHA instructions (its arm64 Features names).
+QEMU_SHA_FEATURES = {"max": {"sha1", "sha2", "sha512"}, "cortex-a72": {"sha1", "sha2"}}
+
+
+def hardware_paths():
+    """The path each SHA engine should take on this processor (the emulated one under QEMU)."""
+    if target_is_arm64():
+        if len(COMMAND) > 1:
+            flags = QEMU_SHA_FEATURES[os.environ.get("QEMU_CPU", "max")]
+        else:
+            with open("/proc/cpuinfo") as f:
+                flags = set(next((l.split(":", 1)[1] for l in f if l.startswith("Features")), "").split())
+        sha512 = "ARMv8.2 SHA-512 instructions" if "sha512" in flags else "portable"
+        return {"sha1": "ARMv8 SHA-1 instructions" if "sha1" in flags else "portable",
+                "sha256": "ARMv8 SHA-256 instructions" if "sha2" in flags else "portable",
+                "sha384": sha512, "sha512": sha512}
+    with open("/proc/cpuinfo") as f:
+        flags = set(next((l for l in f if l.startswith("flags")), "").split())
+    return {"sha1": "SHA extensions" if "sha_ni" in flags else "portable",
+            "sha256": "SHA extensions" if "sha_ni" in flags else "portable",
+            "sha384": "AVX-512VL" if {"avx512vl", "bmi2"} <= flags else "portable",
+            "sha512": "AVX-512VL" if {"avx512vl", "bmi2"} <= flags else "portable"}
+
+
 # Names that the coreutils tools print in special ways: spaces, newlines, backslashes,
 # carriage returns, a single quote, a leading dash.
 AWKWARD_NAMES = ["plain", "with space", "new\nline", "back\\slash", "both\\and\nnewline",
@@ -910,15 +945,11 @@ class UsageTest(Fixture):
                 self.assertEqual(row.engine.replace("-", "").lower(), row.name)
 
     def test_self_test_runs_every_engine_and_names_its_code_path(self):
-        with open("/proc/cpuinfo") as f:
-            flags = set(next((l for l in f if l.startswith("flags")), "").split())
-        hardware = {"sha1": "SHA extensions" if "sha_ni" in flags else "portable",
-                    "sha256": "SHA extensions" if "sha_ni" in flags else "portable",
-                    "sha384": "AVX-512VL" if {"avx512vl", "bmi2"} <= flags else "portable",
-                    "sha512": "AVX-512VL" if {"avx512vl", "bmi2"} <= flags else "portable"}
+        hardware = hardware_paths()
         # avx2 keeps every path but the AVX-512 ones.
-        paths = {"portable": {}, "avx2": {k: v for k, v in hardware.items() if v != "AVX-512VL"},
-                 "native": hardware, None: hardware}
+        paths = {"portable": {}, "native": hardware, None: hardware}
+        if "avx2" in cpu_choices():
+            paths["avx2"] = {k: v for k, v in hardware.items() if v != "AVX-512VL"}
         for cpu, expected in paths.items():
             with self.subTest(cpu=cpu):
                 env = dict(os.environ)
@@ -931,13 +962,14 @@ class UsageTest(Fixture):
                     "%s: OK (%s)\n" % (r.name, expected.get(r.name, "portable")) for r in table()))
 
     def test_an_unknown_cpu_choice_is_a_usage_error(self):
-        for value in ("garbage", "PORTABLE", "portable ", "avx512"):
+        values = ["garbage", "PORTABLE", "portable ", "avx512"] + (["avx2"] if "avx2" not in cpu_choices() else [])
+        for value in values:
             with self.subTest(value=value):
                 env = dict(os.environ, ORVANTA_CPU=value)
                 code, out, err = ours(["-a", "md5"], input_bytes=b"abc", env=env)
                 self.assertEqual((code, out), (2, b""))
-                self.assertEqual(err.decode(), "%s: ORVANTA_CPU=%s is not a choice here; use one of: "
-                                 "native, avx2, portable\n" % (PROGRAM, value))
+                self.assertEqual(err.decode(), "%s: ORVANTA_CPU=%s is not a choice here; use one of: %s\n"
+                                 % (PROGRAM, value, ", ".join(cpu_choices())))
 
 
 class ProgressTest(Fixture):

@@ -4,10 +4,10 @@
 
 namespace orvanta {
 
-// The SHA-384/512 round constants: the first 64 bits of the fractional parts of the
-// cube roots of the first 80 primes. One table for the portable steps, which take them
-// as immediates, and the paths that load them two at a time (hence the alignment).
-alignas(16) inline constexpr std::uint64_t kSha512K[80] = {
+// The SHA-384/512 round constants: the first 64 bits of the fractional parts of the cube
+// roots of the first 80 primes. One table for the portable steps, which take them as
+// immediates, and the lane kernels, which broadcast each to every lane.
+inline constexpr std::uint64_t kSha512K[80] = {
     0x428A2F98D728AE22, 0x7137449123EF65CD, 0xB5C0FBCFEC4D3B2F, 0xE9B5DBA58189DBBC,
     0x3956C25BF348B538, 0x59F111F1B605D019, 0x923F82A4AF194F9B, 0xAB1C5ED5DA6D8118,
     0xD807AA98A3030242, 0x12835B0145706FBE, 0x243185BE4EE4B28C, 0x550C7DC3D5FFB4E2,

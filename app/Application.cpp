@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QGuiApplication>
+#include <QLabel>
 
 namespace orvanta {
 
@@ -22,12 +23,46 @@ QAccessibleInterface* MainWindowAccessible(const QString& ClassName, QObject* Ob
     return Window->isWindow() ? new QAccessibleWidget(Window, QAccessible::Window) : nullptr;
 }
 
+// The information window's links are labels drawn as links; a screen reader is told they
+// are links, named by their text, that a press opens.
+class TLinkAccessible : public QAccessibleWidget {
+public:
+    explicit TLinkAccessible(QWidget* Link)
+        : QAccessibleWidget(Link, QAccessible::Link)
+    {
+        addControllingSignal(QStringLiteral("clicked()"));
+    }
+
+    QString text(QAccessible::Text Kind) const override
+    {
+        if (Kind == QAccessible::Name || Kind == QAccessible::Value)
+            return static_cast<QLabel*>(widget())->text();
+        return QAccessibleWidget::text(Kind);
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+
+    void doAction(const QString& Action) override
+    {
+        if (Action == pressAction())
+            QMetaObject::invokeMethod(widget(), "clicked", Qt::QueuedConnection);
+    }
+};
+
+QAccessibleInterface* LinkAccessible(const QString& ClassName, QObject* Object)
+{
+    if (ClassName != QLatin1String("TLinkLabel") || Object == nullptr || !Object->isWidgetType())
+        return nullptr;
+    return new TLinkAccessible(static_cast<QWidget*>(Object));
+}
+
 } // namespace
 
 void PrepareApplication()
 {
     static const bool FactoryInstalled = [] {
         QAccessible::installFactory(&MainWindowAccessible);
+        QAccessible::installFactory(&LinkAccessible);
         return true;
     }();
     (void)FactoryInstalled;

@@ -1,8 +1,10 @@
 #include "DigestCheck.h"
 
+#include "../platform/ChecksumText.h"
 #include "../platform/NameEscape.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 
@@ -22,12 +24,6 @@ constexpr bool EveryTwoColumnEngineIsRegistered()
     return true;
 }
 static_assert(EveryTwoColumnEngineIsRegistered());
-
-// Digests and tags are ASCII; the C library's classifications would follow the locale.
-bool IsHex(char C) noexcept
-{
-    return (C >= '0' && C <= '9') || (C >= 'a' && C <= 'f') || (C >= 'A' && C <= 'F');
-}
 
 char Upper(char C) noexcept
 {
@@ -64,14 +60,35 @@ std::string_view AfterLastSlash(std::string_view Name) noexcept
     return Slash == std::string_view::npos ? Name : Name.substr(Slash + 1);
 }
 
-// Bare hex: digits with runs of blanks, colons or dashes between them, on one line.
+// Web pages set digests in groups with spaces of their own: no-break, thin, figure and
+// the like. In UTF-8, as the clipboard's text comes.
+std::string PlainBlanks(std::string_view Text)
+{
+    constexpr std::string_view kSpaces[] = {"\xC2\xA0", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83",
+        "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A",
+        "\xE2\x80\x8B", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
+    std::string Out;
+    for (std::size_t I = 0; I < Text.size();) {
+        const auto Space = std::find_if(std::begin(kSpaces), std::end(kSpaces),
+            [&](std::string_view S) { return Text.substr(I, S.size()) == S; });
+        if (Space != std::end(kSpaces)) {
+            Out += ' ';
+            I += Space->size();
+        } else {
+            Out += Text[I++];
+        }
+    }
+    return Out;
+}
+
+// Bare hex: digits with runs of blanks, colons or dashes between them.
 std::optional<std::string> BareHex(std::string_view Text)
 {
-    if (Text.empty() || !IsHex(Text.front()) || !IsHex(Text.back()))
+    if (Text.empty() || !IsHexDigit(Text.front()) || !IsHexDigit(Text.back()))
         return std::nullopt;
     std::string Digits;
     for (const char C : Text) {
-        if (IsHex(C))
+        if (IsHexDigit(C))
             Digits += C;
         else if (!IsBlank(C) && C != ':' && C != '-')
             return std::nullopt;
@@ -79,96 +96,165 @@ std::optional<std::string> BareHex(std::string_view Text)
     return Digits;
 }
 
-// One checksum line, read as the coreutils tools and our own checker write them.
-struct TLine {
-    std::string Digest;
-    std::string Name;
-    const TEngineEntry* Tagged = nullptr; // the tagged form names its algorithm
+// The algorithm a label before a colon names: the whole label ("SHA256"), the part in
+// parentheses ("Checksum (SHA-256)"), or one of its words ("SHA-256 checksum").
+const TEngineEntry* LabelledEngine(std::string_view Label)
+{
+    Label = Trim(Label);
+    if (const TEngineEntry* Entry = EngineCalled(Label))
+        return Entry;
+    const std::size_t Open = Label.find('(');
+    const std::size_t Close = Label.rfind(')');
+    if (Open != std::string_view::npos && Close != std::string_view::npos && Open < Close)
+        if (const TEngineEntry* Entry = EngineCalled(Trim(Label.substr(Open + 1, Close - Open - 1))))
+            return Entry;
+    while (!Label.empty()) {
+        const std::size_t End = std::min(Label.find(' '), Label.size());
+        if (const TEngineEntry* Entry = EngineCalled(Label.substr(0, End)))
+            return Entry;
+        Label = Trim(Label.substr(End));
+    }
+    return nullptr;
+}
+
+// Hex on a line of its own as pasted from a page, with what surrounds it there.
+struct TPastedHex {
+    std::string Digits;
+    const TEngineEntry* Label = nullptr;
 };
 
-// The name of a line led by a backslash: \\, \n and \r stand for themselves.
-std::optional<TLine> ReadTagged(std::string_view Text, bool Escaped)
+std::optional<TPastedHex> PastedHex(std::string_view Line)
 {
-    const std::size_t Open = Text.find('(');
-    const std::size_t Close = Text.rfind(')');
-    if (Open == std::string_view::npos || Close == std::string_view::npos || Close < Open)
-        return std::nullopt;
-    const TEngineEntry* Engine = EngineCalled(Trim(Text.substr(0, Open)));
-    std::string_view Rest = Trim(Text.substr(Close + 1));
-    if (Engine == nullptr || Rest.empty() || Rest.front() != '=')
-        return std::nullopt;
-    Rest = Trim(Rest.substr(1));
-    if (Rest.empty() || !std::all_of(Rest.begin(), Rest.end(), IsHex))
-        return std::nullopt;
-    const std::string_view RawName = Text.substr(Open + 1, Close - Open - 1);
-    std::optional<std::string> Name = Escaped ? UnescapeName(RawName) : std::string(RawName);
-    if (!Name)
-        return std::nullopt;
-    return TLine{std::string(Rest), std::move(*Name), Engine};
-}
-
-std::optional<TLine> ReadLine(std::string_view Text)
-{
-    if (!Text.empty() && Text.back() == '\r')
-        Text.remove_suffix(1);
-    while (!Text.empty() && IsBlank(Text.front()))
-        Text.remove_prefix(1);
-    if (Text.empty() || Text.front() == '#')
-        return std::nullopt;
-    const bool Escaped = Text.front() == '\\';
-    if (Escaped)
-        Text.remove_prefix(1);
-
-    // Two columns: the digest, a blank, then a blank or '*' (binary mode) and the name.
-    const auto DigestEnd = static_cast<std::size_t>(std::find_if_not(Text.begin(), Text.end(), IsHex) - Text.begin());
-    if (DigestEnd > 0 && DigestEnd + 2 < Text.size() && IsBlank(Text[DigestEnd])
-        && (IsBlank(Text[DigestEnd + 1]) || Text[DigestEnd + 1] == '*')) {
-        const std::string_view RawName = Text.substr(DigestEnd + 2);
-        std::optional<std::string> Name = Escaped ? UnescapeName(RawName) : std::string(RawName);
-        if (!Name)
-            return std::nullopt;
-        return TLine{std::string(Text.substr(0, DigestEnd)), std::move(*Name)};
+    TPastedHex Pasted;
+    Line = Trim(Line);
+    // A label is text before a colon that is not itself hex in colon-separated groups.
+    const std::size_t Colon = Line.find(':');
+    if (Colon != std::string_view::npos) {
+        const std::string_view Label = Line.substr(0, Colon);
+        if (!Trim(Label).empty() && !BareHex(Trim(Label))) {
+            Pasted.Label = LabelledEngine(Label);
+            Line = Trim(Line.substr(Colon + 1));
+        }
     }
-    return ReadTagged(Text, Escaped);
+    while (!Line.empty() && std::string_view(".,;!'\"`)]").find(Line.back()) != std::string_view::npos)
+        Line.remove_suffix(1);
+    while (!Line.empty() && std::string_view("'\"`([").find(Line.front()) != std::string_view::npos)
+        Line.remove_prefix(1);
+    if (Line.size() > 2 && Line[0] == '0' && (Line[1] == 'x' || Line[1] == 'X'))
+        Line.remove_prefix(2);
+    std::optional<std::string> Digits = BareHex(Line);
+    if (!Digits)
+        return std::nullopt;
+    Pasted.Digits = std::move(*Digits);
+    return Pasted;
 }
 
-std::vector<TLine> ReadLines(std::string_view Text)
+std::vector<const TAlgorithmChoice*> RowsOfLength(std::size_t Digits)
 {
-    std::vector<TLine> Lines;
+    std::vector<const TAlgorithmChoice*> Rows;
+    for (const TAlgorithmChoice& Row : AlgorithmChoices())
+        if (2 * Row.DigestBytes == Digits)
+            Rows.push_back(&Row);
+    return Rows;
+}
+
+TClipboardDigest FromPasted(const TPastedHex& Pasted)
+{
+    const std::size_t Digits = Pasted.Digits.size();
+    if (Pasted.Label != nullptr) {
+        const TAlgorithmChoice& Named = ChoiceOfEngine(*Pasted.Label);
+        if (2 * Named.DigestBytes != Digits)
+            return {TClipboardDigest::TKind::WrongLength, {}, {}, Digits, &Named};
+        return {TClipboardDigest::TKind::Found, Pasted.Digits, {&Named}, 0, nullptr};
+    }
+    std::vector<const TAlgorithmChoice*> Rows = RowsOfLength(Digits);
+    if (Rows.empty())
+        return {TClipboardDigest::TKind::WrongLength, {}, {}, Digits, nullptr};
+    return {TClipboardDigest::TKind::Found, Pasted.Digits, std::move(Rows), 0, nullptr};
+}
+
+TClipboardDigest FromLine(const TChecksumLine& Line)
+{
+    TClipboardDigest Result{TClipboardDigest::TKind::Found, Line.Digest, {}, 0, nullptr};
+    for (const TEngineEntry* Entry : Line.Candidates)
+        Result.Candidates.push_back(&ChoiceOfEngine(*Entry));
+    std::sort(Result.Candidates.begin(), Result.Candidates.end()); // the rows are one array: list order
+    return Result;
+}
+
+std::vector<std::string_view> SplitLines(std::string_view Text)
+{
+    std::vector<std::string_view> Lines;
     while (!Text.empty()) {
-        const std::size_t End = Text.find('\n');
-        if (std::optional<TLine> Line = ReadLine(Text.substr(0, End)))
-            Lines.push_back(std::move(*Line));
-        if (End == std::string_view::npos)
-            break;
-        Text.remove_prefix(End + 1);
+        const std::size_t End = std::min(Text.find('\n'), Text.size());
+        std::string_view Line = Text.substr(0, End);
+        if (!Line.empty() && Line.back() == '\r')
+            Line.remove_suffix(1);
+        Lines.push_back(Line);
+        Text.remove_prefix(std::min(End + 1, Text.size()));
     }
     return Lines;
 }
 
-bool Fits(const TLine& Line, const TAlgorithmChoice& Row)
+// Checksum lines, read as orvanta-sum -c reads a list: the line naming the file counts,
+// the one of the chosen algorithm when several do.
+TClipboardDigest FromChecksumLines(
+    const std::vector<TChecksumLine>& Lines, const TAlgorithmChoice& Row, std::string_view BaseName)
 {
-    if (Line.Tagged != nullptr)
-        return &Line.Tagged->Class() == Row.EngineClass && Line.Digest.size() == 2 * Row.DigestBytes;
-    return Line.Digest.size() == 2 * Row.DigestBytes;
+    // One line was copied on purpose, whatever name the publisher gave the file.
+    if (Lines.size() == 1)
+        return FromLine(Lines.front());
+    std::vector<const TChecksumLine*> Named;
+    for (const TChecksumLine& Line : Lines)
+        if (AfterLastSlash(Line.Name) == BaseName)
+            Named.push_back(&Line);
+    if (Named.empty())
+        return {TClipboardDigest::TKind::NotNamed, {}, {}, 0, nullptr};
+    const TEngineEntry& Chosen = EngineOfChoice(Row);
+    std::vector<const TChecksumLine*> Fitting;
+    std::copy_if(Named.begin(), Named.end(), std::back_inserter(Fitting), [&](const TChecksumLine* L) {
+        return std::find(L->Candidates.begin(), L->Candidates.end(), &Chosen) != L->Candidates.end();
+    });
+    const std::vector<const TChecksumLine*>& Counted = Fitting.empty() ? Named : Fitting;
+    for (const TChecksumLine* Line : Counted)
+        if (Line->Candidates != Counted.front()->Candidates || !SameDigest(Line->Digest, Counted.front()->Digest))
+            return {TClipboardDigest::TKind::Ambiguous, {}, {}, 0, nullptr};
+    return FromLine(*Counted.front());
 }
 
-TClipboardDigest OtherDigest(std::size_t Digits, const TEngineEntry* Tagged)
+// Hex lines as pasted from a page: the one whose length an algorithm gives; of several,
+// the one right after a line naming the file, or the one labelled with the chosen
+// algorithm.
+TClipboardDigest FromPastedLines(
+    const std::vector<std::string_view>& Lines, const TAlgorithmChoice& Row, std::string_view BaseName)
 {
-    TClipboardDigest Result{TClipboardDigest::TKind::WrongLength, {}, Digits, {}};
-    for (const TAlgorithmChoice& Row : AlgorithmChoices()) {
-        const bool Named = Tagged != nullptr ? &Tagged->Class() == Row.EngineClass : true;
-        if (Named && 2 * Row.DigestBytes == Digits)
-            Result.Fitting.push_back(Row.ItemText);
+    struct THexLine {
+        TPastedHex Hex;
+        std::string_view Before; // the nearest non-empty line above
+    };
+    std::vector<THexLine> Usable, Other;
+    std::string_view Before;
+    for (const std::string_view Line : Lines) {
+        if (Trim(Line).empty())
+            continue;
+        if (std::optional<TPastedHex> Hex = PastedHex(Line)) {
+            const bool Fits = Hex->Label != nullptr || !RowsOfLength(Hex->Digits.size()).empty();
+            (Fits ? Usable : Other).push_back({std::move(*Hex), Before});
+        }
+        Before = Trim(Line);
     }
-    return Result;
-}
-
-TClipboardDigest FromLine(const TLine& Line, const TAlgorithmChoice& Row)
-{
-    if (Fits(Line, Row))
-        return {TClipboardDigest::TKind::Found, Line.Digest, 0, {}};
-    return OtherDigest(Line.Digest.size(), Line.Tagged);
+    if (Usable.empty())
+        return Other.size() == 1 ? FromPasted(Other.front().Hex) : TClipboardDigest{};
+    if (Usable.size() == 1)
+        return FromPasted(Usable.front().Hex);
+    for (const THexLine& Line : Usable)
+        if (!Line.Before.empty() && AfterLastSlash(Line.Before) == BaseName)
+            return FromPasted(Line.Hex);
+    const TEngineEntry& Chosen = EngineOfChoice(Row);
+    for (const THexLine& Line : Usable)
+        if (Line.Hex.Label == &Chosen)
+            return FromPasted(Line.Hex);
+    return {TClipboardDigest::TKind::NotNamed, {}, {}, 0, nullptr};
 }
 
 } // namespace
@@ -192,38 +278,40 @@ std::string ChecksumLine(const TEngineEntry& Engine, std::string_view DigestHex,
     return Lead + std::string(Engine.Tag) + " (" + Name + ") = " + Hex;
 }
 
+const TAlgorithmChoice& ChoiceOfEngine(const TEngineEntry& Engine)
+{
+    for (const TAlgorithmChoice& Row : AlgorithmChoices())
+        if (Row.EngineClass == &Engine.Class())
+            return Row;
+    throw std::logic_error("the algorithm list lacks an engine of the registry");
+}
+
 TClipboardDigest FindDigest(std::string_view Text, const TAlgorithmChoice& Row, std::string_view BaseName)
 {
-    const std::string_view Trimmed = Trim(Text);
-    if (Trimmed.find('\n') == std::string_view::npos) {
-        if (std::optional<std::string> Digits = BareHex(Trimmed)) {
-            if (Digits->size() == 2 * Row.DigestBytes)
-                return {TClipboardDigest::TKind::Found, std::move(*Digits), 0, {}};
-            return OtherDigest(Digits->size(), nullptr);
-        }
+    if (Text.starts_with("\xEF\xBB\xBF"))
+        Text.remove_prefix(3);
+    const std::vector<std::string_view> Lines = SplitLines(Text);
+
+    std::vector<TChecksumLine> Checksums;
+    TColumnForm Form = TColumnForm::Undecided;
+    for (const std::string_view Line : Lines) {
+        TChecksumLine Read = ReadChecksumLine(Line, {}, Form);
+        if (Read.Kind == TChecksumLine::TKind::Ready)
+            Checksums.push_back(std::move(Read));
     }
+    if (!Checksums.empty())
+        return FromChecksumLines(Checksums, Row, BaseName);
 
-    const std::vector<TLine> Lines = ReadLines(Text);
-    if (Lines.empty())
-        return {};
-    // One line was copied on purpose, whatever name the publisher gave the file.
-    if (Lines.size() == 1)
-        return FromLine(Lines.front(), Row);
+    const std::string Plain = PlainBlanks(Text);
+    return FromPastedLines(SplitLines(Plain), Row, BaseName);
+}
 
-    std::vector<const TLine*> Named;
-    for (const TLine& Line : Lines)
-        if (AfterLastSlash(Line.Name) == BaseName)
-            Named.push_back(&Line);
-    if (Named.empty())
-        return {TClipboardDigest::TKind::NotNamed, {}, 0, {}};
-    std::vector<const TLine*> Fitting;
-    std::copy_if(Named.begin(), Named.end(), std::back_inserter(Fitting), [&](const TLine* L) { return Fits(*L, Row); });
-    if (Fitting.empty())
-        return FromLine(*Named.front(), Row);
-    for (const TLine* Line : Fitting)
-        if (!SameDigest(Line->Digest, Fitting.front()->Digest))
-            return {TClipboardDigest::TKind::Ambiguous, {}, 0, {}};
-    return {TClipboardDigest::TKind::Found, Fitting.front()->Digest, 0, {}};
+std::string ItemTexts(const std::vector<const TAlgorithmChoice*>& Rows)
+{
+    std::string Text;
+    for (const TAlgorithmChoice* Row : Rows)
+        Text.append(Text.empty() ? "" : ", ").append(Row->ItemText);
+    return Text;
 }
 
 std::string DescribeNoDigest(const TClipboardDigest& Found, std::string_view BaseName)
@@ -231,12 +319,10 @@ std::string DescribeNoDigest(const TClipboardDigest& Found, std::string_view Bas
     switch (Found.Kind) {
     case TClipboardDigest::TKind::WrongLength: {
         const std::string Count = std::to_string(Found.Digits);
-        if (Found.Fitting.empty())
-            return "The clipboard holds " + Count + " hexadecimal digits: no algorithm here gives a digest of that length.";
-        std::string Text = "The clipboard holds a " + Count + "-digit digest: ";
-        for (std::size_t I = 0; I < Found.Fitting.size(); ++I)
-            Text.append(I == 0 ? "" : ", ").append(Found.Fitting[I]);
-        return Text;
+        if (Found.Label != nullptr)
+            return "The clipboard holds a " + Count + "-digit digest labelled " + std::string(Found.Label->ItemText)
+                + ", which gives " + std::to_string(2 * Found.Label->DigestBytes) + " digits.";
+        return "The clipboard holds " + Count + " hexadecimal digits: no algorithm here gives a digest of that length.";
     }
     case TClipboardDigest::TKind::NotNamed:
         return "The clipboard holds checksum lines, but none for " + std::string(BaseName) + ".";

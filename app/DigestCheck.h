@@ -27,26 +27,39 @@ std::string ChecksumLine(const TEngineEntry& Engine, std::string_view DigestHex,
 
 struct TClipboardDigest {
     enum class TKind {
-        Found,       // Digest holds the digits to compare with
-        WrongLength, // a digest of another algorithm: Digits digits, Fitting names them
+        Found,       // Digest holds the digits to compare with, Candidates what may have made them
+        WrongLength, // no algorithm gives Digits digits, or Label's gives another length
         NotNamed,    // several checksum lines, none for the chosen file
         Ambiguous,   // several lines name the chosen file with different digests
         None,        // nothing that reads as a digest
     };
     TKind Kind = TKind::None;
-    std::string Digest;                    // Found: hex digits as written, no separators
-    std::size_t Digits = 0;                // WrongLength
-    std::vector<std::string_view> Fitting; // WrongLength: item texts of the list
+    std::string Digest; // Found: hex digits as written, no separators
+    // Found: every row whose digest has that length, in list order; only the row a tag
+    // or label names, when the text names one.
+    std::vector<const TAlgorithmChoice*> Candidates;
+    std::size_t Digits = 0;                  // WrongLength
+    const TAlgorithmChoice* Label = nullptr; // WrongLength: the row the text named
 };
 
-// What the clipboard's Text offers to compare with a digest of Row for the file called
-// BaseName. Text may be bare hex in either case with spaces, colons or dashes between
-// groups; one checksum line in either form (its name is not checked); or a checksum
-// file's lines, of which the one naming BaseName counts.
+// What the clipboard's Text offers to compare with a digest of the file called BaseName.
+// Text may be one checksum line in any form orvanta-sum -c reads (its name is not
+// checked), or a checksum file's lines, of which the one naming BaseName counts (the one
+// of Row's algorithm, when several do). Besides, what people paste from web pages: bare
+// hex in either case with blanks (non-breaking and thin spaces too), colons or dashes
+// between groups; led by "0x" or by a label naming the algorithm ("SHA256:",
+// "Checksum (SHA-256):"), followed by punctuation; on the line after the file's name.
+// A leading byte order mark and CRLF line ends are ignored.
 TClipboardDigest FindDigest(std::string_view Text, const TAlgorithmChoice& Row, std::string_view BaseName);
 
 // The sentence that tells the user why Found did not come back.
 std::string DescribeNoDigest(const TClipboardDigest& Found, std::string_view BaseName);
+
+// "MD4, MD5, RIPEMD-128": the item texts of Rows.
+std::string ItemTexts(const std::vector<const TAlgorithmChoice*>& Rows);
+
+// The list row that runs Engine.
+const TAlgorithmChoice& ChoiceOfEngine(const TEngineEntry& Engine);
 
 // Whether two digests are the same: same length, same digits, case ignored.
 bool SameDigest(std::string_view A, std::string_view B) noexcept;

@@ -4,6 +4,8 @@
 #include "../engine/Registry.h"
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <cstdint>
 #include <iterator>
 #include <memory>
@@ -95,17 +97,112 @@ TFileDigestResult DigestStream(
     return {TFileDigestStatus::Ok, std::move(Text)};
 }
 
+TFileDigestsJob::TFileDigestsJob(
+    std::span<const THashEngineClass* const> Classes, const std::string& FileName, TComponent* Owner)
+{
+    const TSourceStatus Opened = FSource.Open(FileName, {.RegularOnly = true, .Exclusive = true});
+    if (Opened != TSourceStatus::Ok) {
+        FStatus = TFileDigestStatus::OpenFailed;
+        FReason = Opened;
+        FError = FSource.Error();
+        return;
+    }
+    // No engine is made for a file that cannot be opened.
+    for (const THashEngineClass* Class : Classes) {
+        THashEngine* Engine = Class->Create(Owner);
+        if (Owner == nullptr)
+            FUnowned.emplace_back(Engine);
+        Engine->Init();
+        FEngines.push_back(Engine);
+    }
+}
+
+TFileDigestsJob::~TFileDigestsJob() = default;
+
+void TFileDigestsJob::Run()
+{
+    if (FStatus != TFileDigestStatus::Ok)
+        return;
+    constexpr std::size_t kPiece = std::size_t{256} << 10;
+    const std::unique_ptr<unsigned char[]> Buffer(new unsigned char[kPiece]);
+    // To the end, wherever it is: the size the file announces is no measure of a
+    // pseudo-file, nor of a file that changes while it is read.
+    for (;;) {
+        if (FCancel.load(std::memory_order_relaxed)) {
+            FSource.Finish();
+            FStatus = TFileDigestStatus::ReadFailed;
+            FCancelled = true;
+            return;
+        }
+        const std::size_t Got = FSource.ReadFull(Buffer.get(), kPiece);
+        for (THashEngine* Engine : FEngines)
+            Engine->Update(Buffer.get(), static_cast<std::uint32_t>(Got));
+        // This thread is the only writer, so a load and a store add without a race.
+        FDone.store(FDone.load(std::memory_order_relaxed) + Got, std::memory_order_relaxed);
+        if (Got < kPiece)
+            break;
+    }
+    for (THashEngine* Engine : FEngines)
+        FDigests.push_back(FinishToHex(*Engine));
+    const TSourceStatus Finished = FSource.Finish();
+    if (Finished != TSourceStatus::Ok) {
+        FStatus = TFileDigestStatus::ReadFailed;
+        FReason = Finished;
+        FError = FSource.Error();
+        FDigests.clear();
+    }
+}
+
+std::string DescribeFailure(TSourceStatus Reason, int Error)
+{
+    switch (Reason) {
+    case TSourceStatus::Ok: return {};
+    case TSourceStatus::NotRegular: return "It is not a regular file.";
+    case TSourceStatus::Locked: return "Another process holds a lock on it.";
+    case TSourceStatus::OpenForWriting: return "It is open for writing in another process.";
+    case TSourceStatus::Changed: return "It changed while it was read.";
+    // The window excludes no file; should it ever, the reason is the same to the user.
+    case TSourceStatus::Excluded: return "It is the file being written.";
+    case TSourceStatus::OpenFailed:
+    case TSourceStatus::ReadFailed: break;
+    }
+    switch (Error) {
+    case ENOENT: return "It was not found.";
+    case EISDIR: return "It is a folder.";
+    case EACCES:
+    case EPERM: return "Permission denied.";
+    default: break;
+    }
+    std::string Text = std::strerror(Error);
+    return Text + ".";
+}
+
+TReadableCheck CheckReadable(const std::string& FileName)
+{
+    TFileSource Source;
+    const TSourceStatus Status = Source.Open(FileName, {.RegularOnly = true});
+    return {Status, Source.Error(), Source.Version()};
+}
+
+std::optional<TFileVersion> CurrentVersion(const std::string& FileName)
+{
+    const TReadableCheck Check = CheckReadable(FileName);
+    if (Check.Status != TSourceStatus::Ok)
+        return std::nullopt;
+    return Check.Version;
+}
+
 TFileDigestResult ComputeFileDigestText(
     const THashEngineClass& EngineClass, std::size_t DigestBytes, const std::string& FileName, TComponent* Owner)
 {
-    std::optional<TFileStream> Stream;
-    try {
-        Stream.emplace(FileName);
-    } catch (const Exception&) {
-        // Why it failed is the platform's text; the user is told only that it did.
-        return {TFileDigestStatus::OpenFailed, {}};
-    }
-    return DigestStream(EngineClass, DigestBytes, *Stream, Owner);
+    if (EngineClass.ClassHashSize() != static_cast<std::int32_t>(8 * DigestBytes))
+        throw std::logic_error("digest length does not match the engine class");
+    const THashEngineClass* Classes[] = {&EngineClass};
+    TFileDigestsJob Job(Classes, FileName, Owner);
+    Job.Run();
+    if (Job.Status() != TFileDigestStatus::Ok)
+        return {Job.Status(), {}};
+    return {TFileDigestStatus::Ok, Job.Digests().front()};
 }
 
 } // namespace orvanta

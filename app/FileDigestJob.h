@@ -5,12 +5,18 @@
 
 #include "../engine/HashEngine.h"
 #include "../platform/Component.h"
+#include "../platform/FileSource.h"
 #include "../platform/Stream.h"
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvanta {
 
@@ -44,6 +50,71 @@ struct TFileDigestResult {
 // read failed, the file changed while it was read) the result is ReadFailed with no text.
 TFileDigestResult DigestStream(
     const THashEngineClass& EngineClass, std::size_t DigestBytes, TStream& Stream, TComponent* Owner);
+
+// One read of a file through several engines, in two steps so that the reading can run
+// on another thread than the one that made the job: the constructor opens the file and
+// makes the engines (owned by Owner, as the window's are), Run reads and digests.
+class TFileDigestsJob {
+public:
+    TFileDigestsJob(std::span<const THashEngineClass* const> Classes, const std::string& FileName, TComponent* Owner);
+    ~TFileDigestsJob();
+    TFileDigestsJob(const TFileDigestsJob&) = delete;
+    TFileDigestsJob& operator=(const TFileDigestsJob&) = delete;
+
+    // Reads the file to its end through every engine. Returns at once when the open
+    // failed; stops at the next piece once Cancel() was called.
+    void Run();
+    // From any thread.
+    void Cancel() noexcept { FCancel.store(true, std::memory_order_relaxed); }
+
+    // Read by another thread while Run goes on: a figure for progress only.
+    std::uint64_t BytesDone() const noexcept { return FDone.load(std::memory_order_relaxed); }
+    // The size announced when the file was opened; -1 when it was not opened.
+    std::int64_t SizeHint() const noexcept { return FSource.SizeHint(); }
+
+    // After Run. Ok with a digest per class, in the order given; otherwise no digest.
+    TFileDigestStatus Status() const noexcept { return FStatus; }
+    // Whether Run stopped because Cancel() was called (Status is then ReadFailed).
+    bool Cancelled() const noexcept { return FCancelled; }
+    // Why it failed: what the file source said, and errno where it has one.
+    TSourceStatus Reason() const noexcept { return FReason; }
+    int Error() const noexcept { return FError; }
+    const std::vector<std::string>& Digests() const noexcept { return FDigests; }
+    // The identity and version of the file the digests are of.
+    const TFileVersion& Version() const noexcept { return FSource.Version(); }
+
+private:
+    TFileSource FSource;
+    std::vector<THashEngine*> FEngines;
+    std::vector<std::unique_ptr<THashEngine>> FUnowned;
+    // Set by the user's thread, read by the reading one between pieces; relaxed, as it
+    // orders nothing else: a late look only reads one more piece.
+    std::atomic<bool> FCancel{false};
+    // Written by the reading thread only; relaxed, as the figure guards no other data.
+    std::atomic<std::uint64_t> FDone{0};
+    TFileDigestStatus FStatus = TFileDigestStatus::Ok;
+    TSourceStatus FReason = TSourceStatus::Ok;
+    int FError = 0;
+    bool FCancelled = false;
+    std::vector<std::string> FDigests;
+};
+
+// The reason a job gives for its Status, as one sentence for the user ("It is a
+// folder."); empty for Ok.
+std::string DescribeFailure(TSourceStatus Reason, int Error);
+
+// Whether FileName can be opened as the job opens it (not locked by another process,
+// then): Ok, or the reason it cannot, with the version it has now when it can.
+struct TReadableCheck {
+    TSourceStatus Status = TSourceStatus::Ok;
+    int Error = 0;
+    TFileVersion Version;
+};
+TReadableCheck CheckReadable(const std::string& FileName);
+
+// The version a file has now, as a new open of it sees it; nullopt when it cannot be
+// opened for reading.
+std::optional<TFileVersion> CurrentVersion(const std::string& FileName);
 
 // Opens FileName for reading with sharing denied and digests it as DigestStream does.
 // A file that cannot be opened, is locked by another process or is open for writing in

@@ -11,8 +11,13 @@
 #include "../engine/Registry.h"
 
 #include <QClipboard>
+#include <QShowEvent>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QLocale>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -34,8 +39,17 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QUrl>
+#include <QWindow>
 
+#include <algorithm>
+#include <chrono>
+#include <cerrno>
 #include <cstdint>
+#include <exception>
+#include <future>
+#include <stdexcept>
+#include <thread>
+#include <utility>
 #include <memory>
 #include <optional>
 #include <string>
@@ -255,13 +269,20 @@ TForm1::TForm1(QWidget* Parent)
     SBInfo = MakeSpeedButton(this, {362, 90, 38, 38}, "Info", ":/pictures/logo.png");
     SBInfo->setAutoRaise(true);
 
-    connect(SBOpen, &QToolButton::clicked, this, [this] { orvanta::RunHandler(this, [this] { SBOpenClick(); }); });
-    connect(SBHash, &QToolButton::clicked, this, [this] { orvanta::RunHandler(this, [this] { SBHashClick(); }); });
-    connect(SBInfo, &QToolButton::clicked, this, [this] { orvanta::RunHandler(this, [this] { SBInfoClick(); }); });
-    connect(EditHash, &QWidget::customContextMenuRequested, this, [this](const QPoint& At) {
-        const std::unique_ptr<QMenu> Menu(CreateHashMenu());
-        Menu->exec(EditHash->mapToGlobal(At));
+    connect(SBOpen, &QToolButton::clicked, this, [this] {
+        if (!JobInProgress())
+            orvanta::RunHandler(this, [this] { SBOpenClick(); });
     });
+    connect(SBHash, &QToolButton::clicked, this, [this] {
+        if (!JobInProgress())
+            orvanta::RunHandler(this, [this] { SBHashClick(); });
+    });
+    connect(SBInfo, &QToolButton::clicked, this, [this] {
+        if (!JobInProgress())
+            orvanta::RunHandler(this, [this] { SBInfoClick(); });
+    });
+    connect(EditHash, &QWidget::customContextMenuRequested, this, [this](const QPoint& At) { ShowHashMenu(At); });
+    EditHash->installEventFilter(this);
     setAcceptDrops(true);
     CreateShortcuts();
 
@@ -294,8 +315,10 @@ void TForm1::CreateShortcuts()
         // from it too. A modal window still blocks them.
         auto* Shortcut = new QShortcut(Key, this);
         Shortcut->setContext(Qt::ApplicationShortcut);
-        connect(Shortcut, &QShortcut::activated, this,
-            [this, Handler] { orvanta::RunHandler(this, [this, Handler] { (this->*Handler)(); }); });
+        connect(Shortcut, &QShortcut::activated, this, [this, Handler] {
+            if (!JobInProgress()) // never a second job inside the first
+                orvanta::RunHandler(this, [this, Handler] { (this->*Handler)(); });
+        });
     };
     const QKeySequence Open(Qt::CTRL | Qt::Key_O), Compute(Qt::Key_F5), Info(Qt::Key_F1);
     Bind(Open, &TForm1::SBOpenClick);
@@ -332,16 +355,15 @@ void TForm1::SBHashClick()
     }
     // The default cursor comes back however the job ends, an escaping error included.
     const orvanta::TScreenCursorScope HourGlass(Qt::WaitCursor);
-    EditHash->clear();
-    FShownDigest = {};
+    ClearDigest();
     // One pass so the cleared field and the hourglass are painted before the job holds
-    // the thread; clicks wait until the job is done, so none can start a second job
-    // inside this one.
+    // the thread; clicks wait until the job is done (or, on a long one, are dropped), so
+    // none can start a second job inside this one.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (const orvanta::TAlgorithmChoice* Row = orvanta::AlgorithmChoiceAt(CBoxHash->currentIndex())) {
         ComputeFileDigest(*Row->EngineClass, Row->DigestBytes);
         if (!EditHash->text().isEmpty())
-            FShownDigest = {OpenDialog1.FileName(), CBoxHash->currentIndex()};
+            ShowDigest(CBoxHash->currentIndex(), EditHash->text().toStdString());
     }
 }
 
@@ -354,39 +376,200 @@ void TForm1::SBInfoClick()
 
 void TForm1::ComputeFileDigest(const THashEngineClass& EngineClass, std::size_t DigestBytes)
 {
-    const std::string FileName = QFile::encodeName(OpenDialog1.FileName()).toStdString();
-    const orvanta::TFileDigestResult Result
-        = orvanta::ComputeFileDigestText(EngineClass, DigestBytes, FileName, &FComponents);
-    switch (Result.Status) {
-    case orvanta::TFileDigestStatus::Ok:
-        EditHash->setText(QString::fromStdString(Result.DigestText));
-        break;
-    case orvanta::TFileDigestStatus::OpenFailed:
-        orvanta::ShowMessageBox(this, QMessageBox::Critical, "Error", "Unable to open file");
-        break;
-    case orvanta::TFileDigestStatus::ReadFailed:
-        orvanta::ShowMessageBox(this, QMessageBox::Critical, "Error", "Unable to read file");
-        break;
+    for (const orvanta::TAlgorithmChoice& Row : orvanta::AlgorithmChoices()) {
+        if (Row.EngineClass != &EngineClass || Row.DigestBytes != DigestBytes)
+            continue;
+        if (RunDigestJob({&Row}))
+            EditHash->setText(QString::fromStdString(KnownDigest(static_cast<int>(&Row - orvanta::AlgorithmChoices().data()))));
+        return;
     }
+    throw std::logic_error("the algorithm list has no row for that engine class");
+}
+
+bool TForm1::RunDigestJob(const std::vector<const orvanta::TAlgorithmChoice*>& Rows)
+{
+    std::vector<const THashEngineClass*> Classes;
+    for (const orvanta::TAlgorithmChoice* Row : Rows)
+        Classes.push_back(Row->EngineClass);
+    const QString Chosen = OpenDialog1.FileName();
+    orvanta::TFileDigestsJob Job(Classes, QFile::encodeName(Chosen).toStdString(), &FComponents);
+    RunAlive(Job);
+    if (Job.Cancelled()) {
+        ClearDigest();
+        return false;
+    }
+    if (Job.Status() != orvanta::TFileDigestStatus::Ok) {
+        const QString Reason = QString::fromStdString(orvanta::DescribeFailure(Job.Reason(), Job.Error()));
+        orvanta::ShowMessageBox(this, QMessageBox::Critical, "Error",
+            Job.Status() == orvanta::TFileDigestStatus::OpenFailed ? "Unable to open file" : "Unable to read file",
+            Reason);
+        return false;
+    }
+    // Digests of another file, or of another version of this one, are forgotten.
+    const bool Vouched = Job.SizeHint() >= 0 && Job.BytesDone() == static_cast<std::uint64_t>(Job.SizeHint());
+    if (FKnown.FileName != Chosen || !(FKnown.Version == Job.Version()) || !Vouched || !FKnown.Vouched)
+        FKnown = {Chosen, Job.Version(), std::vector<std::string>(orvanta::AlgorithmChoices().size()), Vouched};
+    for (std::size_t I = 0; I < Rows.size(); ++I)
+        FKnown.Digests[static_cast<std::size_t>(Rows[I] - orvanta::AlgorithmChoices().data())] = Job.Digests()[I];
+    return true;
+}
+
+void TForm1::RunAlive(orvanta::TFileDigestsJob& Job)
+{
+    using namespace std::chrono_literals;
+    QEventLoop Loop;
+    std::promise<void> Done;
+    std::future<void> Finished = Done.get_future();
+    std::exception_ptr Failure;
+    std::thread Worker([&] {
+        try {
+            Job.Run();
+        } catch (...) {
+            Failure = std::current_exception();
+        }
+        // The promise publishes Failure and everything Run wrote to this thread's
+        // waiter (set_value synchronizes with wait); the queued quit reaches the loop
+        // whether or not it runs yet, since it is queued in the loop's own thread.
+        Done.set_value();
+        QMetaObject::invokeMethod(&Loop, [&Loop] { Loop.quit(); }, Qt::QueuedConnection);
+    });
+    // A short job looks as it always did: the window waits for it.
+    if (Finished.wait_for(300ms) != std::future_status::ready) {
+        const QString Title = windowTitle();
+        FJob = &Job;
+        FCloseAfterJob = false;
+        qApp->installEventFilter(this);
+        QTimer Progress;
+        connect(&Progress, &QTimer::timeout, this, [this] { ShowProgress(); });
+        Progress.start(100);
+        ShowProgress();
+        Loop.exec();
+        qApp->removeEventFilter(this);
+        FJob = nullptr;
+        setWindowTitle(Title);
+        EditHash->clear();
+    }
+    Worker.join();
+    if (Failure)
+        std::rethrow_exception(Failure);
+    if (FCloseAfterJob)
+        QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void TForm1::ShowProgress()
+{
+    if (FJob == nullptr)
+        return;
+    const std::uint64_t Done = FJob->BytesDone();
+    const std::int64_t Size = FJob->SizeHint();
+    const QLocale Locale;
+    QString Text;
+    if (Size > 0) {
+        const auto Percent = static_cast<int>(std::min<std::uint64_t>(100, Done * 100 / static_cast<std::uint64_t>(Size)));
+        Text = QString("Computing\u2026 %1 % of %2")
+                   .arg(Percent)
+                   .arg(Locale.formattedDataSize(Size, 1, QLocale::DataSizeSIFormat));
+        setWindowTitle(QString("%1 % \u2013 %2").arg(Percent).arg(orvanta::kApplicationTitle));
+    } else {
+        Text = QString("Computing\u2026 %1 read")
+                   .arg(Locale.formattedDataSize(static_cast<qint64>(Done), 1, QLocale::DataSizeSIFormat));
+    }
+    EditHash->setText(Text);
+}
+
+std::string TForm1::KnownDigest(int Row) const
+{
+    if (FKnown.FileName != OpenDialog1.FileName() || Row < 0 || static_cast<std::size_t>(Row) >= FKnown.Digests.size())
+        return {};
+    return FKnown.Digests[static_cast<std::size_t>(Row)];
+}
+
+void TForm1::CheckKnownDigests()
+{
+    if (FKnown.FileName != OpenDialog1.FileName() || !FKnown.Vouched) {
+        FKnown = {};
+        return;
+    }
+    const std::optional<orvanta::TFileVersion> Now
+        = orvanta::CurrentVersion(QFile::encodeName(FKnown.FileName).toStdString());
+    if (!Now || !(*Now == FKnown.Version))
+        FKnown = {};
+}
+
+namespace {
+
+// "BA7816BF 8F01CFEA ...": a long digest read eight digits at a time.
+QString Grouped(const std::string& Digest)
+{
+    QString Text;
+    for (std::size_t I = 0; I < Digest.size(); I += 8)
+        Text += (I == 0 ? "" : " ") + QString::fromStdString(Digest.substr(I, 8));
+    return Text;
+}
+
+} // namespace
+
+void TForm1::ShowDigest(int Row, const std::string& Digest)
+{
+    const orvanta::TAlgorithmChoice* Choice = orvanta::AlgorithmChoiceAt(Row);
+    if (Choice == nullptr)
+        return;
+    if (CBoxHash->currentIndex() != Row)
+        CBoxHash->setCurrentIndex(Row);
+    EditHash->setText(QString::fromStdString(Digest));
+    EditHash->setCursorPosition(0);
+    FShownDigest = {OpenDialog1.FileName(), Row};
+    // Says what made the digest, which the list no longer does once it changes.
+    const QString Description = Grouped(Digest) + "\n"
+        + QString("%1 of %2").arg(FromView(Choice->ItemText), QFileInfo(OpenDialog1.FileName()).fileName());
+    EditHash->setToolTip(Description);
+    EditHash->setAccessibleDescription(Description);
+    // A screen reader reads the field that takes the focus: the digest is what was asked.
+    EditHash->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm1::ClearDigest()
+{
+    EditHash->clear();
+    EditHash->setToolTip({});
+    EditHash->setAccessibleDescription({});
+    FShownDigest = {};
 }
 
 void TForm1::ChooseFile(const QString& FileName)
 {
     OpenDialog1.Accept(FileName);
     EditFile->setText(FileName);
-    EditHash->clear();
-    FShownDigest = {};
+    ClearDigest();
 }
 
 void TForm1::ChooseFileFromCommandLine(const std::string& Argument)
 {
-    ChooseFile(QFile::decodeName(orvanta::AbsoluteFileName(Argument).c_str()));
+    const std::string Absolute = orvanta::AbsoluteFileName(Argument);
+    const QString FileName = QFile::decodeName(Absolute.c_str());
+    const orvanta::TReadableCheck Check = orvanta::CheckReadable(Absolute);
+    FArgumentMessage = nullptr;
+    if (Check.Status == orvanta::TSourceStatus::OpenFailed && Check.Error == EISDIR) {
+        FArgumentMessage = [this] { RefuseFile(); };
+        return;
+    }
+    ChooseFile(FileName);
+    if (Check.Status != orvanta::TSourceStatus::Ok) {
+        const QString Reason = QString::fromStdString(orvanta::DescribeFailure(Check.Status, Check.Error));
+        FArgumentMessage = [this, Reason] {
+            orvanta::ShowMessageBox(this, QMessageBox::Critical, "Error", "Unable to open file", Reason);
+        };
+    }
 }
 
-bool TForm1::ShowsDigestOfChoice() const
+void TForm1::showEvent(QShowEvent* Event)
 {
-    return !EditHash->text().isEmpty() && FShownDigest.Row == CBoxHash->currentIndex()
-        && FShownDigest.FileName == OpenDialog1.FileName();
+    QWidget::showEvent(Event);
+    if (QWindow* Window = windowHandle())
+        Window->installEventFilter(this);
+    // Told once the window shows, so that the box has a window to stand on.
+    if (FArgumentMessage)
+        QTimer::singleShot(0, this, [Message = std::exchange(FArgumentMessage, nullptr)] { Message(); });
 }
 
 void TForm1::CopyDigest()
@@ -428,18 +611,58 @@ void TForm1::CompareWithClipboard()
             this, QMessageBox::Warning, kCompareTitle, QString::fromStdString(orvanta::DescribeNoDigest(Found, BaseName)));
         return;
     }
-    if (!ShowsDigestOfChoice())
-        SBHashClick();
-    if (!ShowsDigestOfChoice())
-        return; // the job has said why there is no digest
+    const auto RowIndex = [](const orvanta::TAlgorithmChoice* Choice) {
+        return static_cast<int>(Choice - orvanta::AlgorithmChoices().data());
+    };
 
-    const std::string Shown = EditHash->text().toStdString();
-    const bool Match = orvanta::SameDigest(Shown, Found.Digest);
-    const QString Details = QString("<p>%1 of %2</p><pre style=\"font-family: monospace\">%3</pre>")
-                                .arg(FromView(Row->ItemText), QString::fromStdString(BaseName).toHtmlEscaped(),
-                                    QString::fromStdString(orvanta::AlignedDigests(Shown, Found.Digest)).toHtmlEscaped());
-    orvanta::ShowMessageBox(this, Match ? QMessageBox::Information : QMessageBox::Warning, kCompareTitle,
-        Match ? "The digests match" : "The digests differ", Details);
+    // Every candidate not known of the file as it is now, in one read.
+    CheckKnownDigests();
+    std::vector<const orvanta::TAlgorithmChoice*> Missing;
+    for (const orvanta::TAlgorithmChoice* Candidate : Found.Candidates)
+        if (KnownDigest(RowIndex(Candidate)).empty())
+            Missing.push_back(Candidate);
+    if (!Missing.empty()) {
+        if (Missing.size() == 1 && Missing.front() == Row) {
+            SBHashClick();
+        } else {
+            const orvanta::TScreenCursorScope HourGlass(Qt::WaitCursor);
+            ClearDigest();
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            RunDigestJob(Missing);
+        }
+        for (const orvanta::TAlgorithmChoice* Candidate : Found.Candidates)
+            if (KnownDigest(RowIndex(Candidate)).empty())
+                return; // the job has said why there is no digest
+    }
+
+    const orvanta::TAlgorithmChoice* Matched = nullptr;
+    for (const orvanta::TAlgorithmChoice* Candidate : Found.Candidates)
+        if (Matched == nullptr && orvanta::SameDigest(KnownDigest(RowIndex(Candidate)), Found.Digest))
+            Matched = Candidate;
+    // The field never shows a digest under another algorithm's name: the list follows
+    // the algorithm that matched, or stays when it was one of those tried.
+    const bool ListTried = std::find(Found.Candidates.begin(), Found.Candidates.end(), Row) != Found.Candidates.end();
+    const orvanta::TAlgorithmChoice* Shown = Matched != nullptr ? Matched : ListTried ? Row : Found.Candidates.front();
+    ShowDigest(RowIndex(Shown), KnownDigest(RowIndex(Shown)));
+
+    const auto Section = [&](const orvanta::TAlgorithmChoice* Choice) {
+        return QString("<p>%1 of %2</p><pre style=\"font-family: monospace\">%3</pre>")
+            .arg(FromView(Choice->ItemText), QString::fromStdString(BaseName).toHtmlEscaped(),
+                QString::fromStdString(orvanta::AlignedDigests(KnownDigest(RowIndex(Choice)), Found.Digest))
+                    .toHtmlEscaped());
+    };
+    QString Details;
+    if (Matched != nullptr) {
+        Details = Section(Matched);
+    } else {
+        if (Found.Candidates.size() > 1)
+            Details = QString("<p>None of %1 gives this digest.</p>")
+                          .arg(QString::fromStdString(orvanta::ItemTexts(Found.Candidates)));
+        for (const orvanta::TAlgorithmChoice* Candidate : Found.Candidates)
+            Details += Section(Candidate);
+    }
+    orvanta::ShowMessageBox(this, Matched != nullptr ? QMessageBox::Information : QMessageBox::Warning, kCompareTitle,
+        Matched != nullptr ? "The digests match" : "The digests differ", Details);
 }
 
 QMenu* TForm1::CreateHashMenu()
@@ -466,29 +689,130 @@ QMenu* TForm1::CreateHashMenu()
     return Menu;
 }
 
+namespace {
+
+// A file offered by drag and drop is taken as a copy (or a link), never moved: a source
+// that deletes what it moved would take the user's file away.
+bool AcceptWithoutMove(QDropEvent* Event)
+{
+    for (const Qt::DropAction Action : {Qt::CopyAction, Qt::LinkAction}) {
+        if (Event->possibleActions() & Action) {
+            Event->setDropAction(Action);
+            Event->accept();
+            return true;
+        }
+    }
+    Event->ignore();
+    return false;
+}
+
+} // namespace
+
+// Decided while hovering, so that the cursor already tells a refused drop.
 void TForm1::dragEnterEvent(QDragEnterEvent* Event)
 {
-    if (Event->mimeData()->hasUrls())
-        Event->acceptProposedAction();
+    FRefusedDrag = !(OneLocalFile(*Event->mimeData()) && AcceptWithoutMove(Event));
+    if (FRefusedDrag)
+        Event->ignore();
 }
 
 void TForm1::dragMoveEvent(QDragMoveEvent* Event)
 {
-    if (Event->mimeData()->hasUrls())
-        Event->acceptProposedAction();
+    FRefusedDrag = !(OneLocalFile(*Event->mimeData()) && AcceptWithoutMove(Event));
+    if (FRefusedDrag)
+        Event->ignore();
 }
 
 void TForm1::dropEvent(QDropEvent* Event)
 {
+    FRefusedDrag = false;
     if (const std::optional<QString> File = OneLocalFile(*Event->mimeData())) {
-        Event->acceptProposedAction();
-        ChooseFile(*File);
+        if (AcceptWithoutMove(Event))
+            ChooseFile(*File);
         return;
     }
     Event->ignore();
     // Once the drop is over: a modal box inside it would hold up the program it came from.
-    QTimer::singleShot(0, this, [this] {
-        orvanta::ShowMessageBox(this, QMessageBox::Warning, "Warning",
-            "Drop one file here: a single file on this computer, not a folder, several files or a web address.");
-    });
+    QTimer::singleShot(0, this, [this] { RefuseFile(); });
+}
+
+void TForm1::RefuseFile()
+{
+    orvanta::ShowMessageBox(this, QMessageBox::Warning, "Warning",
+        "Drop one file here: a single file on this computer, not a folder, several files or a web address.");
+}
+
+void TForm1::ShowHashMenu(const QPoint& At)
+{
+    const std::unique_ptr<QMenu> Menu(CreateHashMenu());
+    Menu->exec(EditHash->mapToGlobal(At));
+}
+
+bool TForm1::eventFilter(QObject* Watched, QEvent* Event)
+{
+    const QEvent::Type Type = Event->type();
+    if (FJob != nullptr) {
+        // While a long job runs, the window repaints and answers the desktop and screen
+        // readers, but what the user types or clicks is dropped, never replayed after
+        // it: only Escape, which cancels.
+        switch (Type) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape)
+                FJob->Cancel();
+            return true;
+        case QEvent::ShortcutOverride:
+            Event->accept(); // taken by "the focus widget": no shortcut runs for the key
+            return true;
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            return true;
+        default:
+            return false;
+        }
+    }
+    // A refused drag is never dropped: the desktop ends it with a leave, which the toolkit
+    // passes on only to a widget that took the drag, so it is watched on the window. One
+    // that leaves with the pointer still over the window was let go here.
+    if (Watched == windowHandle() && Type == QEvent::DragLeave) {
+        const bool LetGoHere = FRefusedDrag && rect().contains(mapFromGlobal(QCursor::pos()));
+        FRefusedDrag = false;
+        if (LetGoHere)
+            QTimer::singleShot(0, this, [this] { RefuseFile(); });
+        return false;
+    }
+    if (Watched == EditHash && Type == QEvent::KeyPress) {
+        const auto* Key = static_cast<QKeyEvent*>(Event);
+        if (Key->key() == Qt::Key_Menu || (Key->key() == Qt::Key_F10 && Key->modifiers() == Qt::ShiftModifier)) {
+            ShowHashMenu(QPoint(4, EditHash->height() - 2)); // below the digest, where the keyboard is
+            return true;
+        }
+        if (Key->key() == Qt::Key_Escape && Key->modifiers() == Qt::NoModifier) {
+            CBoxHash->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TForm1::closeEvent(QCloseEvent* Event)
+{
+    // Closing cancels the job; the window closes once it has stopped.
+    if (FJob != nullptr) {
+        FJob->Cancel();
+        FCloseAfterJob = true;
+        Event->ignore();
+        return;
+    }
+    QWidget::closeEvent(Event);
 }

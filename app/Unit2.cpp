@@ -8,14 +8,44 @@
 #include <QDesktopServices>
 #include <QFont>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QTimer>
 #include <QUrl>
 
 QPointer<TAboutBox> AboutBox;
+
+TLinkLabel::TLinkLabel(const QString& Text, QWidget* Parent)
+    : QLabel(Text, Parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void TLinkLabel::keyPressEvent(QKeyEvent* Event)
+{
+    if (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter || Event->key() == Qt::Key_Space) {
+        emit clicked();
+        return;
+    }
+    QLabel::keyPressEvent(Event);
+}
+
+// The focus shows as the style's focus frame around the text.
+void TLinkLabel::paintEvent(QPaintEvent* Event)
+{
+    QLabel::paintEvent(Event);
+    if (!hasFocus())
+        return;
+    QStylePainter Painter(this);
+    QStyleOptionFocusRect Option;
+    Option.initFrom(this);
+    Painter.drawPrimitive(QStyle::PE_FrameFocusRect, Option);
+}
 
 void TLinkLabel::mouseReleaseEvent(QMouseEvent* Event)
 {

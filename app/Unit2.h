@@ -11,10 +11,12 @@
 class QTimer;
 
 // A label the user can click, which reports the mouse entering and leaving it.
+// A link of the information window: opened by a click, or from the keyboard (it is a
+// Tab stop; Enter or Space opens it); screen readers are told it is a link.
 class TLinkLabel : public QLabel {
     Q_OBJECT
 public:
-    using QLabel::QLabel;
+    explicit TLinkLabel(const QString& Text, QWidget* Parent = nullptr);
 
 signals:
     void clicked();
@@ -25,6 +27,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* Event) override;
     void enterEvent(QEnterEvent* Event) override;
     void leaveEvent(QEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
+    void paintEvent(QPaintEvent* Event) override;
 };
 
 class TAboutBox : public QDialog {

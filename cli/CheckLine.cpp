@@ -1,139 +1,45 @@
 #include "CheckLine.h"
 
-#include "Names.h"
-
-#include <algorithm>
-#include <optional>
+#include "engine/Registry.h"
 
 namespace orvanta::cli {
 
 namespace {
 
-// The blanks between the two columns and before a line, as C's isspace knows them in
-// every locale; the blanks around '=' of a BSD line are spaces and tabs only.
-bool IsSpace(char C)
+// The row of orvanta-sum for a registry entry: the rows are the registry's, in its order.
+const TCliAlgorithm* RowOf(const TEngineEntry* Entry)
 {
-    return C == ' ' || C == '\t' || C == '\n' || C == '\v' || C == '\f' || C == '\r';
-}
-
-bool IsBlank(char C)
-{
-    return C == ' ' || C == '\t';
-}
-
-bool IsHex(char C)
-{
-    return (C >= '0' && C <= '9') || (C >= 'a' && C <= 'f') || (C >= 'A' && C <= 'F');
-}
-
-bool AllHex(std::string_view Text)
-{
-    return std::all_of(Text.begin(), Text.end(), IsHex);
-}
-
-bool IsSelected(std::span<const TCliAlgorithm* const> Selected, const TCliAlgorithm* Row)
-{
-    return Selected.empty() || std::find(Selected.begin(), Selected.end(), Row) != Selected.end();
-}
-
-std::optional<std::string> TakeName(std::string_view Raw, bool Escaped)
-{
-    if (!Escaped)
-        return std::string(Raw);
-    return UnescapeName(Raw);
-}
-
-// "NAME) = HEX" after the tag's '(': the name runs to the last ')' of the line, so
-// names holding parentheses still read back.
-void ParseTagged(std::string_view Rest, const TCliAlgorithm& Row, bool Escaped, TCheckLine& Line)
-{
-    const std::size_t Close = Rest.rfind(')');
-    if (Close == std::string_view::npos)
-        return;
-    std::optional<std::string> Name = TakeName(Rest.substr(0, Close), Escaped);
-    std::size_t I = Close + 1;
-    while (I < Rest.size() && IsBlank(Rest[I]))
-        ++I;
-    if (!Name || I == Rest.size() || Rest[I] != '=')
-        return;
-    ++I;
-    while (I < Rest.size() && IsBlank(Rest[I]))
-        ++I;
-    const std::string_view Digest = Rest.substr(I);
-    if (Digest.size() != 2 * Row.DigestBytes() || !AllHex(Digest))
-        return;
-    Line.Kind = TCheckLine::TKind::Ready;
-    Line.Candidates = {&Row};
-    Line.Digest = std::string(Digest);
-    Line.Name = std::move(*Name);
+    if (Entry == nullptr)
+        return nullptr;
+    return &Algorithms()[static_cast<std::size_t>(Entry - kEngines.data())];
 }
 
 } // namespace
 
 TCheckLine ParseCheckLine(std::string_view Text, std::span<const TCliAlgorithm* const> Selected, TColumnForm& Form)
 {
+    std::vector<const TEngineEntry*> Allowed;
+    Allowed.reserve(Selected.size());
+    for (const TCliAlgorithm* Row : Selected)
+        Allowed.push_back(&kEngines[static_cast<std::size_t>(Row - Algorithms().data())]);
+
+    TChecksumLine Read = ReadChecksumLine(Text, Allowed, Form);
     TCheckLine Line;
-    if (Text.empty() || Text.front() == '#') {
+    Line.Tagged = RowOf(Read.Tagged);
+    switch (Read.Kind) {
+    case TChecksumLine::TKind::Skip:
         Line.Kind = TCheckLine::TKind::Skip;
         return Line;
-    }
-    // A name never holds a NUL, so such a line names no file.
-    if (Text.find('\0') != std::string_view::npos)
+    case TChecksumLine::TKind::Malformed:
         return Line;
-
-    std::size_t I = 0;
-    while (I < Text.size() && IsSpace(Text[I]))
-        ++I;
-    const bool Escaped = I < Text.size() && Text[I] == '\\';
-    if (Escaped)
-        ++I;
-
-    // BSD form: a tag the registry knows, blanks, '('. No tag is all hex digits, so a
-    // two-column line is never taken for one.
-    const std::size_t TagEnd = Text.find_first_of(" (", I);
-    if (TagEnd != std::string_view::npos) {
-        if (const TCliAlgorithm* Row = FindAlgorithm(Text.substr(I, TagEnd - I))) {
-            Line.Tagged = Row;
-            std::size_t Open = TagEnd;
-            while (Open < Text.size() && Text[Open] == ' ')
-                ++Open;
-            if (Open < Text.size() && Text[Open] == '(' && IsSelected(Selected, Row))
-                ParseTagged(Text.substr(Open + 1), *Row, Escaped, Line);
-            return Line;
-        }
+    case TChecksumLine::TKind::Ready:
+        break;
     }
-
-    // Two columns: the digest, one blank, then either ' ' or '*' and the name, or (the
-    // reversed form) the name at once. The name keeps every byte to the end of the line.
-    std::size_t End = I;
-    while (End < Text.size() && IsHex(Text[End]))
-        ++End;
-    if (End == I || End + 1 >= Text.size() || !IsSpace(Text[End]))
-        return Line;
-    const std::size_t DigestLength = End - I;
-    for (const TCliAlgorithm& Row : Algorithms()) {
-        if (2 * Row.DigestBytes() == DigestLength && IsSelected(Selected, &Row))
-            Line.Candidates.push_back(&Row);
-    }
-    if (Line.Candidates.empty())
-        return Line;
-
-    std::string_view RawName = Text.substr(End + 1);
-    const bool Marked = RawName.size() > 1 && (RawName.front() == ' ' || RawName.front() == '*');
-    if (!Marked) {
-        if (Form == TColumnForm::Marked)
-            return Line;
-        Form = TColumnForm::Reversed;
-    } else if (Form != TColumnForm::Reversed) {
-        Form = TColumnForm::Marked;
-        RawName.remove_prefix(1);
-    }
-    std::optional<std::string> Name = TakeName(RawName, Escaped);
-    if (!Name)
-        return Line;
     Line.Kind = TCheckLine::TKind::Ready;
-    Line.Digest = std::string(Text.substr(I, DigestLength));
-    Line.Name = std::move(*Name);
+    for (const TEngineEntry* Entry : Read.Candidates)
+        Line.Candidates.push_back(RowOf(Entry));
+    Line.Digest = std::move(Read.Digest);
+    Line.Name = std::move(Read.Name);
     return Line;
 }
 

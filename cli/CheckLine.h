@@ -1,14 +1,11 @@
 #pragma once
 
-// One line of a checksum file, in the forms the coreutils tools and others write:
-//   HEX  NAME      HEX *NAME            (two columns; '*' marks binary mode)
-//   HEX NAME       HEX<tab>NAME         (the reversed BSD form, one blank)
-//   TAG (NAME) = HEX                    (BSD form; rhash pads the tag with spaces)
-//   TAG(NAME)= HEX                      (openssl dgst)
-// each optionally led by a backslash when NAME is escaped. TAG is any name the engine
-// registry knows for an algorithm: SHA256, SHA-256, SHA2-256, RMD160, RIPEMD-160...
+// One line of a checksum file, read by the reader the window shares
+// (platform/ChecksumText.h), in orvanta-sum's own terms: its algorithm rows and -a.
 
 #include "Algorithms.h"
+
+#include "platform/ChecksumText.h"
 
 #include <span>
 #include <string>
@@ -35,11 +32,9 @@ struct TCheckLine {
     const TCliAlgorithm* Tagged = nullptr;
 };
 
-// Whether two-column lines are in the reversed form (one blank, no marker). As in
-// coreutils, the first two-column line read decides for every later one, in this list
-// and the lists after it: mixing the forms would let a name with a leading blank or '*'
-// be read two ways.
-enum class TColumnForm { Undecided, Marked, Reversed };
+// How the first two-column line read decides the form of every later one, in this list
+// and the lists after it, as coreutils does.
+using TColumnForm = orvanta::TColumnForm;
 
 // Line: without its newline. Selected: the algorithms of -a (empty: any). A BSD line
 // must carry the tag of a selected algorithm; a two-column line is matched by digest

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 #include "../platform/SecureZero.h"
 
@@ -50,5 +52,19 @@ constexpr TBlockPath<typename Traits::TWord> PortablePath() noexcept
             },
         "portable"};
 }
+
+// The paths an engine can run here, best first and the portable one last: the engine
+// runs the first; tests run every other one against the last. Capacity is the most
+// paths any build of the engine has.
+template <class TWord, std::size_t Capacity>
+class TBlockPathList {
+public:
+    constexpr void Add(const TBlockPath<TWord>& Path) noexcept { Paths.at(Count++) = Path; }
+    std::span<const TBlockPath<TWord>> View() const noexcept { return {Paths.data(), Count}; }
+
+private:
+    std::array<TBlockPath<TWord>, Capacity> Paths{};
+    std::size_t Count = 0;
+};
 
 } // namespace orvanta

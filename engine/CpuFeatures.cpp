@@ -5,6 +5,10 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #endif
+#if defined(__aarch64__) && defined(__linux__)
+#include <asm/hwcap.h>
+#include <sys/auxv.h>
+#endif
 
 namespace orvanta {
 
@@ -59,6 +63,14 @@ TCpuFeatures Offered()
     F.Bmi2 = (B & bit_BMI2) != 0;
     F.Avx512Vl = ZmmSaved && F.Avx2 && F.Bmi2 && (B & bit_AVX512F) != 0 && (B & bit_AVX512VL) != 0;
     F.Avx512Bw = F.Avx512Vl && (B & bit_AVX512BW) != 0;
+#elif defined(__aarch64__) && defined(__linux__)
+    // The kernel says what the processor has and what it lets user space run; reading
+    // the ID registers ourselves would trap on older kernels.
+    const unsigned long Caps = getauxval(AT_HWCAP);
+    const bool Simd = (Caps & HWCAP_ASIMD) != 0;
+    F.ArmSha1 = Simd && (Caps & HWCAP_SHA1) != 0;
+    F.ArmSha256 = Simd && (Caps & HWCAP_SHA2) != 0;
+    F.ArmSha512 = Simd && (Caps & HWCAP_SHA512) != 0;
 #endif
     return F;
 }

@@ -27,6 +27,11 @@ struct TCpuFeatures {
     bool Bmi2 = false;
     bool Avx512Vl = false; // AVX-512 F and VL (with AVX2 and BMI2), the OS saving the ZMM state
     bool Avx512Bw = false; // AVX-512 BW besides, for byte shuffles on whole ZMM registers
+
+    // arm64, as the kernel reports them (AT_HWCAP); each with Advanced SIMD.
+    bool ArmSha1 = false;   // SHA1C, SHA1P, SHA1M, SHA1H, SHA1SU0, SHA1SU1
+    bool ArmSha256 = false; // SHA256H, SHA256H2, SHA256SU0, SHA256SU1
+    bool ArmSha512 = false; // SHA512H, SHA512H2, SHA512SU0, SHA512SU1 (ARMv8.2)
 };
 
 const TCpuFeatures& CpuFeatures();

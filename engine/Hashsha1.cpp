@@ -6,6 +6,10 @@
 #include "CpuFeatures.h"
 #include "x86/ShaNi.h"
 #endif
+#if defined(ORVANTA_ENGINE_ARMV8)
+#include "CpuFeatures.h"
+#include "arm/ShaArmv8.h"
+#endif
 
 #include <bit>
 
@@ -139,23 +143,35 @@ void PortableBlock(std::uint32_t* State, const std::uint8_t* Block) noexcept
     SecureZeroObject(W);
 }
 
-// The hardware path where this build has it and the processor offers it; otherwise,
-// and always with ORVANTA_CPU=portable, the portable one.
-TBlockPath<std::uint32_t> ChoosePath() noexcept
+// The hardware paths this build has and the processor offers; with ORVANTA_CPU=portable
+// there are none. The portable path comes last, always.
+TBlockPathList<std::uint32_t, 2> RunnablePaths() noexcept
 {
+    TBlockPathList<std::uint32_t, 2> List;
 #if defined(ORVANTA_ENGINE_SHANI)
     if (CpuFeatures().ShaNi)
-        return {x86::Sha1BlockShaNi, x86::Sha1BlocksShaNi, "SHA extensions"};
+        List.Add({x86::Sha1BlockShaNi, x86::Sha1BlocksShaNi, "SHA extensions"});
 #endif
-    return PortablePath<TSha1Framing, PortableBlock>();
+#if defined(ORVANTA_ENGINE_ARMV8)
+    if (CpuFeatures().ArmSha1)
+        List.Add({arm::Sha1BlockArmv8, arm::Sha1BlocksArmv8, "ARMv8 SHA-1 instructions"});
+#endif
+    List.Add(PortablePath<TSha1Framing, PortableBlock>());
+    return List;
 }
 
 } // namespace
 
+std::span<const TBlockPath<std::uint32_t>> TSha1Framing::Paths() noexcept
+{
+    static const TBlockPathList<std::uint32_t, 2> kPaths = RunnablePaths();
+    return kPaths.View();
+}
+
 // Chosen at the first block and kept for the life of the process.
 const TBlockPath<std::uint32_t>& TSha1Framing::Path() noexcept
 {
-    static const TBlockPath<std::uint32_t> kPath = ChoosePath();
+    static const TBlockPath<std::uint32_t> kPath = Paths().front();
     return kPath;
 }
 

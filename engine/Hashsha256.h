@@ -13,6 +13,9 @@ struct TSha256Framing {
     using TWord = std::uint32_t;
     static constexpr std::size_t kStateWords = 8;
     static const TBlockPath<TWord>& Path() noexcept;
+    // Every path this build has and this processor runs, best (Path()) first and the
+    // portable one last, for tests that hold each against the portable one.
+    static std::span<const TBlockPath<TWord>> Paths() noexcept;
 };
 
 // SHA-256 (FIPS 180-2).

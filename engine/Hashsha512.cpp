@@ -7,6 +7,10 @@
 #include "CpuFeatures.h"
 #include "x86/Sha512Avx512.h"
 #endif
+#if defined(ORVANTA_ENGINE_ARMV8)
+#include "CpuFeatures.h"
+#include "arm/ShaArmv8.h"
+#endif
 
 #include <bit>
 
@@ -153,23 +157,35 @@ template <int T>
     SecureZeroObject(W);
 }
 
-// The hardware path where this build has it and the processor offers it; otherwise,
-// and always with ORVANTA_CPU=portable, the portable one.
-TBlockPath<std::uint64_t> ChoosePath() noexcept
+// The hardware paths this build has and the processor offers; with ORVANTA_CPU=portable
+// there are none. The portable path comes last, always.
+TBlockPathList<std::uint64_t, 2> RunnablePaths() noexcept
 {
+    TBlockPathList<std::uint64_t, 2> List;
 #if defined(ORVANTA_ENGINE_ASM)
     if (CpuFeatures().Bmi2 && CpuFeatures().Avx512Vl)
-        return {x86::Sha512BlockAvx512, x86::Sha512BlocksAvx512, "AVX-512VL"};
+        List.Add({x86::Sha512BlockAvx512, x86::Sha512BlocksAvx512, "AVX-512VL"});
 #endif
-    return PortablePath<TSha512Framing, PortableBlock>();
+#if defined(ORVANTA_ENGINE_ARMV8)
+    if (CpuFeatures().ArmSha512)
+        List.Add({arm::Sha512BlockArmv8, arm::Sha512BlocksArmv8, "ARMv8.2 SHA-512 instructions"});
+#endif
+    List.Add(PortablePath<TSha512Framing, PortableBlock>());
+    return List;
 }
 
 } // namespace
 
+std::span<const TBlockPath<std::uint64_t>> TSha512Framing::Paths() noexcept
+{
+    static const TBlockPathList<std::uint64_t, 2> kPaths = RunnablePaths();
+    return kPaths.View();
+}
+
 // Chosen at the first block and kept for the life of the process.
 const TBlockPath<std::uint64_t>& TSha512Framing::Path() noexcept
 {
-    static const TBlockPath<std::uint64_t> kPath = ChoosePath();
+    static const TBlockPath<std::uint64_t> kPath = Paths().front();
     return kPath;
 }
 

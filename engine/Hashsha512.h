@@ -13,6 +13,9 @@ struct TSha512Framing {
     using TWord = std::uint64_t;
     static constexpr std::size_t kStateWords = 8;
     static const TBlockPath<TWord>& Path() noexcept;
+    // Every path this build has and this processor runs, best (Path()) first and the
+    // portable one last, for tests that hold each against the portable one.
+    static std::span<const TBlockPath<TWord>> Paths() noexcept;
 };
 
 // What SHA-384 and SHA-512 share: the 64-bit words, the 128-byte block with its 128-bit

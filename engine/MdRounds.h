@@ -210,15 +210,8 @@ ORVANTA_ROUND_FN TRoundWord F5(TRoundWord X, TRoundWord Y, TRoundWord Z) { retur
 namespace ripemd128 {
 
 using namespace ripemd;
-
-// a = (a + f(b, c, d) + x + k) <<< s
-template <TFn Fn, std::uint32_t K, int S>
-ORVANTA_ROUND_FN void Step(TRoundWord& A, TRoundWord B, TRoundWord C, TRoundWord D, TRoundWord X)
-{
-    if constexpr (K != 0)
-        X = X + Constant(K);
-    A = Rotl<S>(A + Fn(B, C, D) + X);
-}
+// Each line's step is MD4's: a = (a + f(b, c, d) + x + k) <<< s.
+using md4::Step;
 
 ORVANTA_ROUND_FN void Block(TRoundWord* State, const TRoundWord* X)
 {

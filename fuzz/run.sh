@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the engines' fuzz target with clang's libFuzzer and runs it for the given
-# number of seconds (default 60) on each code path: the one the machine picks, the
-# AVX2 one (no AVX-512; on x86-64) and the portable one. Usage: fuzz/run.sh [SECONDS]
+# Builds the fuzz targets with clang's libFuzzer and runs each for the given number of
+# seconds (default 60): the engines' on each code path (the one the machine picks, the
+# AVX2 one, without AVX-512, on x86-64, and the portable one), then the checksum text
+# reader's, from its checked-in corpus. Usage: fuzz/run.sh [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
@@ -10,7 +11,7 @@ seconds=${1:-60}
 
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DORVANTA_FUZZ=ON -DORVANTA_BUILD_BENCH=OFF >/dev/null
-cmake --build build/fuzz --target orvanta_engines_fuzz -j "$(nproc)"
+cmake --build build/fuzz --target orvanta_engines_fuzz orvanta_checksum_text_fuzz -j "$(nproc)"
 
 for path in native avx2 portable; do
     corpus=build/fuzz/corpus-$path
@@ -20,3 +21,11 @@ for path in native avx2 portable; do
     build/fuzz/fuzz/orvanta_engines_fuzz -max_total_time="$seconds" -max_len=8192 -print_final_stats=1 -artifact_prefix=build/fuzz/ \
         "$corpus" 2>&1 | grep -E 'stat::number_of_executed_units|ERROR|differs|Done' || true
 done
+
+# New finds go to the build's copy; the checked-in corpus is only read.
+corpus=build/fuzz/corpus-checksum-text
+mkdir -p "$corpus"
+echo "== checksum text, $seconds s =="
+build/fuzz/fuzz/orvanta_checksum_text_fuzz -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
+    -artifact_prefix=build/fuzz/ "$corpus" fuzz/corpus/checksum_text 2>&1 \
+    | grep -E 'stat::number_of_executed_units|ERROR|checksum text:|Done' || true

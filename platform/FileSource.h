@@ -85,6 +85,8 @@ public:
     int Error() const { return FError; }
     // The size announced when the file was opened; -1 for what has none (a pipe).
     std::int64_t SizeHint() const { return FSizeHint; }
+    // The file's identity and version as seen when it was opened.
+    const TFileVersion& Version() const { return FBefore; }
 
     // One read() of up to Count bytes, resumed when a signal interrupts it: the count
     // read, 0 at the end, -1 on an error (errno is left as read() set it). Several

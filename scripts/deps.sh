@@ -54,3 +54,8 @@ ORVANTA_SCREENSHOT_PACKAGES=(xvfb xauth metacity xdotool imagemagick)
 # read (rhash, openssl; hashdeep for the benchmark's trees), and strace, which counts
 # the system calls a small file costs.
 ORVANTA_SUM_TEST_PACKAGES=(rhash hashdeep openssl strace)
+
+# What the arm64 build and its tests need besides: Debian's cross compiler (with the
+# target's C and C++ libraries), user-mode QEMU to run what it builds, and GoogleTest's
+# sources, compiled for the target inside the build.
+ORVANTA_ARM64_TEST_PACKAGES=(g++-aarch64-linux-gnu qemu-user-static googletest)

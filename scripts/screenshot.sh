@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Takes the README's pictures of the real program on a virtual X display with a window
 # manager: the start-up splash, the main window showing a digest, the hash field's
-# context menu, the verdict of comparing with the clipboard, and the Info dialog.
-# Writes docs/splash.png, docs/main-window.png, docs/context-menu.png, docs/verdict.png
-# and docs/info.png.
+# context menu, the verdict of comparing with the clipboard, the Info dialog, a match
+# found under another algorithm than the list showed, and the progress of a big file.
+# Writes docs/splash.png, docs/main-window.png, docs/context-menu.png, docs/verdict.png,
+# docs/info.png, docs/other-algorithm.png and docs/progress.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,6 +35,15 @@ wait_window() {
     done
     echo "no window \"$1\" appeared" >&2
     return 1
+}
+
+# Compares the clipboard with the digest (Ctrl+V) and prints the verdict box's id.
+compare() {
+    xdotool key ctrl+v
+    local id
+    id=$(wait_window 'Compare with clipboard')
+    sleep 0.5
+    echo "$id"
 }
 
 # Clicks at x, y inside the client area of window $1.
@@ -94,9 +104,7 @@ sleep 0.3
 xdotool windowactivate --sync "$main" 2>/dev/null || true
 xdotool key ctrl+c
 sleep 0.3
-xdotool key ctrl+v
-verdict=$(wait_window 'Compare with clipboard')
-sleep 0.5
+verdict=$(compare)
 import -frame -window "$verdict" docs/verdict.png
 xdotool key Return
 sleep 0.3
@@ -106,4 +114,39 @@ info=$(wait_window Information)
 sleep 0.5
 import -frame -window "$info" docs/info.png
 
+xdotool key Escape
+sleep 0.3
+
+# A RIPEMD-128 digest on the clipboard while the list shows MD5: the match is found
+# under RIPEMD-128, and the list moves there. The list takes the keys after Escape.
+xdotool windowactivate --sync "$main" 2>/dev/null || true
+xdotool key Escape Down Down Down Down Down F5
+sleep 0.5
+xdotool key ctrl+c Escape Up Up Up Up Up
+sleep 0.3
+verdict=$(compare)
+# Both windows: the box stands over the main window, whose list moved. The screen is
+# black around them.
+import -window root png:- | convert - -trim +repage docs/other-algorithm.png
+xdotool key Return
+sleep 0.3
+
+# A big file: progress where the digest will appear. Sparse, so it needs no disk.
+truncate -s 3G "$work/dl.iso"
+click "$main" 388 24
+dialog=$(wait_window 'Open')
+sleep 0.5
+xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+xdotool type --delay 5 "$work/dl.iso"
+xdotool key Return
+sleep 0.5
+xdotool key Escape Home Down Down Down Down Down # to the list, SHA-2 (512)
+click "$main" 141 111
+sleep 2
+xdotool mousemove --window "$main" 250 110
+sleep 0.5
+import -frame -window "$main" docs/progress.png
+xdotool key Escape
+
 echo "Wrote docs/splash.png docs/main-window.png docs/context-menu.png docs/verdict.png docs/info.png"
+echo "  docs/other-algorithm.png docs/progress.png"

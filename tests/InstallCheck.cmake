@@ -55,8 +55,8 @@ if(GUI)
     endforeach()
 endif()
 
-# The installed orvanta-sum runs.
-execute_process(COMMAND "${STAGE}/${BINDIR}/orvanta-sum" --version
+# The installed orvanta-sum runs (in a cross build, under EMULATOR).
+execute_process(COMMAND ${EMULATOR} "${STAGE}/${BINDIR}/orvanta-sum" --version
     RESULT_VARIABLE Result OUTPUT_VARIABLE Version)
 if(NOT Result EQUAL 0 OR NOT Version MATCHES "^orvanta-sum \\(Orvanta\\) ")
     message(FATAL_ERROR "installed orvanta-sum does not run: ${Result} ${Version}")

@@ -91,51 +91,87 @@ TEST(ChecksumLine, CheckersReadTheLinesBack)
     }
 }
 
+// The item texts of the rows a found digest may be of.
+std::string CandidatesOf(const TClipboardDigest& Found)
+{
+    return ItemTexts(Found.Candidates);
+}
+
 TEST(FindDigest, ReadsEveryFormAPersonPastes)
 {
     struct TCase {
         const char* What;
         std::string Clipboard;
-        std::string_view Row;
+        std::string_view Row; // the list's choice
         TKind Kind;
         std::string Digest;
+        std::string Candidates;
     };
     const std::string Sha256Upper = "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD";
+    const std::string Md5Rows = "MD4, MD5, RIPEMD-128";
+    const std::string Nbsp = "\xC2\xA0", Thin = "\xE2\x80\x89";
     const TCase Cases[] = {
-        {"bare, lower case", kSha256, "SHA-2 (256)", TKind::Found, kSha256},
+        {"bare, lower case", kSha256, "SHA-2 (256)", TKind::Found, kSha256, "SHA-2 (256)"},
         {"bare, upper case, blank lines around", "\n  " + Sha256Upper + " \r\n", "SHA-2 (256)", TKind::Found,
-            Sha256Upper},
-        {"groups with spaces", "BA7816BF 8F01CFEA 414140DE 5DAE2223 B00361A3 96177A9C B410FF61 F20015AD", "SHA-2 (256)",
-            TKind::Found, Sha256Upper},
-        {"colons and dashes", "90:01:50:98:3c:d2:4f:b0-d6:96:3f:7d-28:e1:7f:72", "MD5", TKind::Found, kMd5},
-        {"two-column line of another name", kSha256 + "  ubuntu.iso", "SHA-2 (256)", TKind::Found, kSha256},
-        {"two-column line, binary mode", kMd5 + " *abc.txt\n", "MD5", TKind::Found, kMd5},
-        {"tagged line", "SHA256 (abc.txt) = " + kSha256, "SHA-2 (256)", TKind::Found, kSha256},
-        {"tagged line, another spelling", "SHA2-256 (abc.txt) = " + kSha256, "SHA-2 (256)", TKind::Found, kSha256},
+            Sha256Upper, "SHA-2 (256)"},
+        {"groups with spaces", "BA7816BF 8F01CFEA 414140DE 5DAE2223 B00361A3 96177A9C B410FF61 F20015AD", "MD4",
+            TKind::Found, Sha256Upper, "SHA-2 (256)"},
+        {"groups with no-break and thin spaces", "BA7816BF" + Nbsp + "8F01CFEA" + Thin + "414140DE 5DAE2223" + Nbsp
+                + "B00361A3 96177A9C B410FF61 F20015AD",
+            "MD4", TKind::Found, Sha256Upper, "SHA-2 (256)"},
+        {"colons and dashes", "90:01:50:98:3c:d2:4f:b0-d6:96:3f:7d-28:e1:7f:72", "MD5", TKind::Found, kMd5, Md5Rows},
+        {"a length several algorithms give, whatever the list", kMd5, "SHA-2 (256)", TKind::Found, kMd5, Md5Rows},
+        {"40 digits", kSha1, "RIPEMD-160", TKind::Found, kSha1, "SHA-1, RIPEMD-160"},
+        {"a label narrows", "SHA256: " + kSha256, "MD4", TKind::Found, kSha256, "SHA-2 (256)"},
+        {"a label without a blank", "md5:" + kMd5, "MD4", TKind::Found, kMd5, "MD5"},
+        {"a label in words", "Checksum (RIPEMD-128): " + kMd5, "MD5", TKind::Found, kMd5, "RIPEMD-128"},
+        {"a label naming no algorithm", "Checksum: " + kMd5, "MD5", TKind::Found, kMd5, Md5Rows},
+        {"0x and a full stop", "0x" + kMd5 + ".", "MD5", TKind::Found, kMd5, Md5Rows},
+        {"byte order mark, CRLF", "\xEF\xBB\xBF" + kSha256 + "\r\n", "MD5", TKind::Found, kSha256, "SHA-2 (256)"},
+        {"the file's name, then the hex", "abc.txt\n" + kSha256 + "\n", "MD5", TKind::Found, kSha256, "SHA-2 (256)"},
+        {"a name of hex digits, then the hex", "cafe\n" + kMd5, "MD5", TKind::Found, kMd5, Md5Rows},
+        {"names, then hexes: the one after the file's name",
+            "other.iso\n" + std::string(64, '0') + "\nabc.txt\n" + kSha256 + "\n", "MD5", TKind::Found, kSha256,
+            "SHA-2 (256)"},
+        {"two-column line of another name", kSha256 + "  ubuntu.iso", "SHA-2 (256)", TKind::Found, kSha256,
+            "SHA-2 (256)"},
+        {"two-column line, binary mode", kMd5 + " *abc.txt\n", "MD5", TKind::Found, kMd5, Md5Rows},
+        {"two-column line with one blank", kMd5 + " abc.txt", "MD5", TKind::Found, kMd5, Md5Rows},
+        {"two-column line with a tab", kMd5 + "\tabc.txt", "MD5", TKind::Found, kMd5, Md5Rows},
+        // A name made of hex digits never joins the digest.
+        {"a file called cafe", kSha256 + "  cafe", "MD5", TKind::Found, kSha256, "SHA-2 (256)"},
+        {"a file called 2024-01-05", kSha256 + "  2024-01-05", "MD5", TKind::Found, kSha256, "SHA-2 (256)"},
+        {"tagged line", "SHA256 (abc.txt) = " + kSha256, "SHA-2 (256)", TKind::Found, kSha256, "SHA-2 (256)"},
+        {"tagged line, another spelling", "SHA2-256 (abc.txt) = " + kSha256, "MD4", TKind::Found, kSha256,
+            "SHA-2 (256)"},
+        {"tagged line of another algorithm than the list's", "MD5 (abc.txt) = " + kMd5, "MD4", TKind::Found, kMd5,
+            "MD5"},
         {"comment and line", "# SHA-256 of the release\n" + kSha256 + "  abc.txt\n", "SHA-2 (256)", TKind::Found,
-            kSha256},
+            kSha256, "SHA-2 (256)"},
         {"checksum file: the line naming the file",
             kMd5 + "  other.txt\n" + std::string(64, '0') + "  other.txt\n" + kSha256 + "  ./release/abc.txt\r\n"
                 + std::string(64, '1') + "  abc.txt.sig\n",
-            "SHA-2 (256)", TKind::Found, kSha256},
+            "SHA-2 (256)", TKind::Found, kSha256, "SHA-2 (256)"},
         {"tagged file: the line of the chosen algorithm",
             "MD5 (abc.txt) = " + kMd5 + "\nSHA1 (abc.txt) = " + kSha1 + "\nSHA256 (abc.txt) = " + kSha256 + "\n",
-            "SHA-1", TKind::Found, kSha1},
-        {"checksum file without the file", kMd5 + "  one\n" + kMd5 + "  two\n", "MD5", TKind::NotNamed, ""},
+            "SHA-1", TKind::Found, kSha1, "SHA-1"},
+        {"tagged file, the list on none of its algorithms: no guess",
+            "MD5 (abc.txt) = " + kMd5 + "\nSHA256 (abc.txt) = " + kSha256 + "\n", "TIGER", TKind::Ambiguous, "", ""},
+        {"checksum file without the file", kMd5 + "  one\n" + kMd5 + "  two\n", "MD5", TKind::NotNamed, "", ""},
         {"checksum file naming the file twice, differently",
-            kMd5 + "  a/abc.txt\n" + std::string(32, 'f') + "  b/abc.txt\n", "MD5", TKind::Ambiguous, ""},
-        {"digest of another length", kSha256, "SHA-1", TKind::WrongLength, ""},
-        {"tagged line of another algorithm", "MD5 (abc.txt) = " + kMd5, "MD4", TKind::WrongLength, ""},
-        {"a separator at the edge is no digest", ":" + kMd5, "MD5", TKind::None, ""},
-        {"hex split over lines is no digest", kMd5.substr(0, 16) + "\n" + kMd5.substr(16), "MD5", TKind::None, ""},
-        {"two-column line with one blank", kMd5 + " abc.txt", "MD5", TKind::None, ""},
-        {"words", "hello world", "MD5", TKind::None, ""},
-        {"nothing", "", "MD5", TKind::None, ""},
+            kMd5 + "  a/abc.txt\n" + std::string(32, 'f') + "  b/abc.txt\n", "MD5", TKind::Ambiguous, "", ""},
+        {"a length no algorithm gives", kSha256.substr(1), "SHA-1", TKind::WrongLength, "", ""},
+        {"a label of another length", "MD5: " + kSha256, "MD5", TKind::WrongLength, "", ""},
+        {"a separator at the edge is no digest", ":" + kMd5, "MD5", TKind::None, "", ""},
+        {"hex split over lines is no digest", kMd5.substr(0, 16) + "\n" + kMd5.substr(16), "MD5", TKind::None, "", ""},
+        {"words", "hello world", "MD5", TKind::None, "", ""},
+        {"nothing", "", "MD5", TKind::None, "", ""},
     };
     for (const TCase& C : Cases) {
         const TClipboardDigest Found = FindDigest(C.Clipboard, RowCalled(C.Row), "abc.txt");
         EXPECT_EQ(Found.Kind, C.Kind) << C.What;
         EXPECT_EQ(Found.Digest, C.Digest) << C.What;
+        EXPECT_EQ(CandidatesOf(Found), C.Candidates) << C.What;
     }
 }
 
@@ -143,21 +179,17 @@ TEST(FindDigest, SaysWhatTheClipboardHoldsInstead)
 {
     struct TCase {
         std::string Clipboard;
-        std::string_view Row;
         std::string Message;
     };
     const TCase Cases[] = {
-        {kSha256, "SHA-1", "The clipboard holds a 64-digit digest: SHA-2 (256)"},
-        {kMd5, "SHA-1", "The clipboard holds a 32-digit digest: MD4, MD5, RIPEMD-128"},
-        {kSha1 + "  abc.txt", "MD5", "The clipboard holds a 40-digit digest: SHA-1, RIPEMD-160"},
-        {"MD5 (abc.txt) = " + kMd5, "MD4", "The clipboard holds a 32-digit digest: MD5"},
-        {kSha256.substr(1), "SHA-2 (256)",
-            "The clipboard holds 63 hexadecimal digits: no algorithm here gives a digest of that length."},
-        {kMd5 + "  one\n" + kMd5 + "  two\n", "MD5", "The clipboard holds checksum lines, but none for abc.txt."},
-        {"see the web page", "MD5", "The clipboard holds no digest."},
+        {kSha256.substr(1), "The clipboard holds 63 hexadecimal digits: no algorithm here gives a digest of that length."},
+        {"MD5: " + kSha256, "The clipboard holds a 64-digit digest labelled MD5, which gives 32 digits."},
+        {kMd5 + "  one\n" + kMd5 + "  two\n", "The clipboard holds checksum lines, but none for abc.txt."},
+        {kMd5 + "  abc.txt\n" + kSha1 + "  abc.txt\n", "The clipboard holds different digests for abc.txt."},
+        {"see the web page", "The clipboard holds no digest."},
     };
     for (const TCase& C : Cases) {
-        const TClipboardDigest Found = FindDigest(C.Clipboard, RowCalled(C.Row), "abc.txt");
+        const TClipboardDigest Found = FindDigest(C.Clipboard, RowCalled("TIGER"), "abc.txt");
         EXPECT_NE(Found.Kind, TKind::Found) << C.Clipboard;
         EXPECT_EQ(DescribeNoDigest(Found, "abc.txt"), C.Message);
     }

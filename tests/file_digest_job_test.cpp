@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -217,6 +219,81 @@ TEST(FileDigestJob, FileOf4GiBAndMoreIsDigestedOverEveryByte)
     const std::string Name = Dir.Sparse("big", (std::int64_t{1} << 32) + 3);
     EXPECT_EQ(RunJob(0, Name).DigestText, "E21AA64F0C27A93F665BAD7F1237FA75");
     EXPECT_EQ(RunJob(1, Name).DigestText, "4CA27E0AA2E7592739CA3DE160D1C3A6");
+}
+
+} // namespace
+} // namespace orvanta
+
+namespace orvanta {
+namespace {
+
+// Why a file could not be digested, as the window's error boxes say it below their text.
+TEST(FileDigestsJob, SaysWhyAFileCannotBeRead)
+{
+    TTempDir Dir;
+    const std::string Fifo = Dir.Path("pipe");
+    ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
+    const std::string Written = Dir.Write("written", "abc");
+    const TFileHolder Writer(Written, TFileHolder::THold::OpenForWriting);
+    const std::string Locked = Dir.Write("locked", "abc");
+    const TLockHolder Holder(Locked);
+    struct TCase {
+        std::string Name;
+        std::string Reason;
+    };
+    const TCase Cases[] = {
+        {Dir.Path("missing"), "It was not found."},
+        {Dir.Path(""), "It is a folder."},
+        {Fifo, "It is not a regular file."},
+        {Written, "It is open for writing in another process."},
+        {Locked, "Another process holds a lock on it."},
+    };
+    const THashEngineClass* Md5[] = {Row(1).EngineClass};
+    for (const TCase& C : Cases) {
+        TComponent Owner;
+        TFileDigestsJob Job(Md5, C.Name, &Owner);
+        Job.Run();
+        EXPECT_EQ(Job.Status(), TFileDigestStatus::OpenFailed) << C.Name;
+        EXPECT_EQ(DescribeFailure(Job.Reason(), Job.Error()), C.Reason) << C.Name;
+        EXPECT_EQ(Owner.ComponentCount(), 0) << C.Name; // no engine for a file not opened
+    }
+    EXPECT_EQ(DescribeFailure(TSourceStatus::Changed, 0), "It changed while it was read.");
+    EXPECT_EQ(DescribeFailure(TSourceStatus::ReadFailed, EIO), "Input/output error.");
+}
+
+// Several algorithms in one read give what each gives alone; the version is the file's.
+TEST(FileDigestsJob, OneReadThroughSeveralEngines)
+{
+    TTempDir Dir;
+    const std::string File = Dir.Write("abc.txt", "abc");
+    std::vector<const THashEngineClass*> Classes;
+    for (const TAlgorithmChoice& C : AlgorithmChoices())
+        Classes.push_back(C.EngineClass);
+    TFileDigestsJob Job(Classes, File, nullptr);
+    Job.Run();
+    ASSERT_EQ(Job.Status(), TFileDigestStatus::Ok);
+    ASSERT_EQ(Job.Digests().size(), std::size(kRows));
+    for (std::size_t I = 0; I < std::size(kRows); ++I)
+        EXPECT_EQ(Job.Digests()[I], kRows[I].OfAbc) << kRows[I].ItemText;
+    EXPECT_EQ(Job.BytesDone(), 3U);
+    EXPECT_EQ(CurrentVersion(File), std::optional(Job.Version()));
+
+    // Rewritten in place, same size: another version.
+    Dir.Write("abc.txt", "abd");
+    EXPECT_NE(CurrentVersion(File), std::optional(Job.Version()));
+}
+
+TEST(FileDigestsJob, ACancelledJobGivesNoDigest)
+{
+    TTempDir Dir;
+    const std::string File = Dir.Write("abc.txt", std::string(1 << 20, 'a'));
+    const THashEngineClass* Md5[] = {Row(1).EngineClass};
+    TFileDigestsJob Job(Md5, File, nullptr);
+    Job.Cancel();
+    Job.Run();
+    EXPECT_TRUE(Job.Cancelled());
+    EXPECT_EQ(Job.Status(), TFileDigestStatus::ReadFailed);
+    EXPECT_TRUE(Job.Digests().empty());
 }
 
 } // namespace

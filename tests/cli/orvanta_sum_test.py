@@ -3,6 +3,9 @@
 
 Usage: orvanta_sum_test.py BINARY [TestClass ...]
 
+ORVANTA_SUM_EMULATOR, when set, is the command that runs BINARY (a program built for
+another processor, run under user-mode QEMU): the words it holds come before BINARY.
+
 Everything that depends on which algorithms are built in reads them from
 `orvanta-sum --list`, so a row added to the table is covered without touching this file.
 """
@@ -13,6 +16,7 @@ import pty
 import random
 import re
 import select
+import shlex
 import signal
 import shutil
 import stat
@@ -24,6 +28,7 @@ import time
 import unittest
 
 BINARY = None
+COMMAND = None  # BINARY, behind the emulator when there is one
 PROGRAM = "orvanta-sum"
 
 # coreutils' tool for each of our algorithm names that it covers.
@@ -38,7 +43,7 @@ def run(args, stdin=None, cwd=None, input_bytes=None, **kw):
 
 
 def ours(args, **kw):
-    return run([BINARY] + args, **kw)
+    return run(COMMAND + args, **kw)
 
 
 class Row:
@@ -69,6 +74,41 @@ def coreutils_rows():
 def same_messages(ours_err, tool, theirs_err):
     """stderr of both with the program names made equal."""
     return ours_err, theirs_err.replace(tool.encode() + b":", PROGRAM.encode() + b":")
+
+
+def target_is_arm64():
+    """Whether BINARY is an arm64 program (ELF e_machine 183), run natively or emulated."""
+    with open(BINARY, "rb") as f:
+        header = f.read(20)
+    return int.from_bytes(header[18:20], "little") == 183
+
+
+def cpu_choices():
+    return ["native", "portable"] if target_is_arm64() else ["native", "avx2", "portable"]
+
+
+# What each QEMU model offers of the SHA instructions (its arm64 Features names).
+QEMU_SHA_FEATURES = {"max": {"sha1", "sha2", "sha512"}, "cortex-a72": {"sha1", "sha2"}}
+
+
+def hardware_paths():
+    """The path each SHA engine should take on this processor (the emulated one under QEMU)."""
+    if target_is_arm64():
+        if len(COMMAND) > 1:
+            flags = QEMU_SHA_FEATURES[os.environ.get("QEMU_CPU", "max")]
+        else:
+            with open("/proc/cpuinfo") as f:
+                flags = set(next((l.split(":", 1)[1] for l in f if l.startswith("Features")), "").split())
+        sha512 = "ARMv8.2 SHA-512 instructions" if "sha512" in flags else "portable"
+        return {"sha1": "ARMv8 SHA-1 instructions" if "sha1" in flags else "portable",
+                "sha256": "ARMv8 SHA-256 instructions" if "sha2" in flags else "portable",
+                "sha384": sha512, "sha512": sha512}
+    with open("/proc/cpuinfo") as f:
+        flags = set(next((l for l in f if l.startswith("flags")), "").split())
+    return {"sha1": "SHA extensions" if "sha_ni" in flags else "portable",
+            "sha256": "SHA extensions" if "sha_ni" in flags else "portable",
+            "sha384": "AVX-512VL" if {"avx512vl", "bmi2"} <= flags else "portable",
+            "sha512": "AVX-512VL" if {"avx512vl", "bmi2"} <= flags else "portable"}
 
 
 # Names that the coreutils tools print in special ways: spaces, newlines, backslashes,
@@ -428,7 +468,7 @@ class FilesTest(Fixture):
         self.assertEqual(result, (0, digest + b"  fifo\n", b""))
 
         self.write("data", data)
-        code, out, err = run(["bash", "-c", '"$1" -a "$2" <(cat data)', "bash", BINARY, row.name], cwd=self.dir)
+        code, out, err = run(["bash", "-c", '"${@:2}" -a "$1" <(cat data)', "bash", row.name] + COMMAND, cwd=self.dir)
         self.assertEqual((code, err), (0, b""))
         self.assertRegex(out, b"^" + digest + b"  /dev/fd/[0-9]+\n$")
 
@@ -468,7 +508,7 @@ class FilesTest(Fixture):
         os.chmod(self.path("secret"), 0o600)
         os.chmod(self.path("open"), 0o644)
         drop = [setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"]
-        code, out, err = run(drop + [BINARY, "-a", row.name, "secret", "open"], cwd=self.dir)
+        code, out, err = run(drop + COMMAND + ["-a", row.name, "secret", "open"], cwd=self.dir)
         self.assertEqual(code, 1)
         self.assertEqual(err, (PROGRAM + ": secret: Permission denied\n").encode())
         self.assertTrue(out.endswith(b"  open\n"))
@@ -479,7 +519,7 @@ class FilesTest(Fixture):
         master, slave = os.openpty()
         import tty
         tty.setraw(slave)
-        proc = subprocess.Popen([BINARY, "-a", row.name, "-", "-"], stdin=master,
+        proc = subprocess.Popen(COMMAND + ["-a", row.name, "-", "-"], stdin=master,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         os.close(master)
         data = pattern(600000, 4)
@@ -508,7 +548,7 @@ class FilesTest(Fixture):
         for what, names, before in cases:
             with self.subTest(what):
                 with open("/dev/full", "wb") as full:
-                    proc = subprocess.run([BINARY, "-a", "md5"] + names, input=b"x", stdout=full,
+                    proc = subprocess.run(COMMAND + ["-a", "md5"] + names, input=b"x", stdout=full,
                                           stderr=subprocess.PIPE, cwd=self.dir)
                 self.assertEqual(proc.returncode, 1)
                 self.assertEqual(proc.stderr, before + (PROGRAM + ": write error: No space left on device\n").encode())
@@ -532,7 +572,7 @@ class FilesTest(Fixture):
         # A list on a pipe: each line is out before the next name is given, for any -j.
         for jobs in ("1", "4"):
             with self.subTest(jobs=jobs):
-                proc = subprocess.Popen([BINARY, "-a", row.name, "-j", jobs, "--files-from", "-"], cwd=self.dir,
+                proc = subprocess.Popen(COMMAND + ["-a", row.name, "-j", jobs, "--files-from", "-"], cwd=self.dir,
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
                 proc.stdin.write(b"a\n")
                 proc.stdin.flush()
@@ -545,7 +585,7 @@ class FilesTest(Fixture):
         # On a terminal, a line is out while the next file is still being read.
         os.mkfifo(self.path("held"))
         master, slave = pty.openpty()
-        proc = subprocess.Popen([BINARY, "-a", row.name, "-j", "1", "a", "held"], cwd=self.dir, stdout=slave,
+        proc = subprocess.Popen(COMMAND + ["-a", row.name, "-j", "1", "a", "held"], cwd=self.dir, stdout=slave,
                                 stderr=subprocess.PIPE)
         os.close(slave)
         holder = os.open(self.path("held"), os.O_WRONLY)
@@ -569,7 +609,7 @@ class FilesTest(Fixture):
         for args in cases:
             with self.subTest(args=args[0]):
                 with open(self.path("t/SUMS"), "wb") as sums:
-                    proc = subprocess.run([BINARY, "-a", row.name] + args[0], stdout=sums, stderr=subprocess.PIPE,
+                    proc = subprocess.run(COMMAND + ["-a", row.name] + args[0], stdout=sums, stderr=subprocess.PIPE,
                                           cwd=self.dir)
                 self.assertEqual((proc.returncode, proc.stderr.decode()), (0, PROGRAM + ": " + args[1]))
                 with open(self.path("t/SUMS"), "rb") as sums:
@@ -705,7 +745,7 @@ class ReadFaultTest(Fixture):
         tally = {"whole": 0, "changed": 0}
         try:
             for _ in range(100):
-                code, out, err = run(drop + [BINARY, "-a", "md5", "rewritten"], cwd=self.dir)
+                code, out, err = run(drop + COMMAND + ["-a", "md5", "rewritten"], cwd=self.dir)
                 if code == 0:
                     self.assertIn(out.split()[0], whole)
                     tally["whole"] += 1
@@ -750,17 +790,17 @@ class ParallelTest(Fixture):
         piped = pattern(400000, 8)
         rows = [r.name for r in table()]
         for algorithms in ([rows[0]], rows, list(reversed(rows))[:3]):
-            _, one_job_out, one_job_err = run(command + [BINARY, "-j", "1", "-a", ",".join(algorithms), "--"] + names,
+            _, one_job_out, one_job_err = run(command + COMMAND + ["-j", "1", "-a", ",".join(algorithms), "--"] + names,
                                               cwd=self.dir, input_bytes=piped)
             self.assertIn(b"missing: No such file", one_job_err)
             for jobs in ("2", "3", "16"):
                 with self.subTest(algorithms=algorithms, jobs=jobs):
-                    self.assertEqual(run(command + [BINARY, "-j", jobs, "-a", ",".join(algorithms), "--"] + names,
+                    self.assertEqual(run(command + COMMAND + ["-j", jobs, "-a", ",".join(algorithms), "--"] + names,
                                          cwd=self.dir, input_bytes=piped), (1, one_job_out, one_job_err))
         for row, tool in self.need_coreutils():
             with self.subTest(tool=tool):
                 theirs = run(command + [tool, "--"] + names, cwd=self.dir, input_bytes=piped)
-                mine = run(command + [BINARY, "-j", "4", "-a", row.name, "--"] + names, cwd=self.dir,
+                mine = run(command + COMMAND + ["-j", "4", "-a", row.name, "--"] + names, cwd=self.dir,
                            input_bytes=piped)
                 self.assertEqual(mine[:2], theirs[:2])
                 self.assertEqual(*same_messages(mine[2], tool, theirs[2]))
@@ -816,6 +856,8 @@ class ParallelTest(Fixture):
         strace = shutil.which("strace")
         if strace is None:
             self.skipTest("no strace")
+        if len(COMMAND) > 1:
+            self.skipTest("under an emulator the calls traced are the emulator's")
         names = [self.write("small%d" % i, pattern(1024, i)) for i in range(40)]
         syscall = re.compile(r"^(\w+)\((.*)\) += (-?\d+)")
 
@@ -972,7 +1014,7 @@ class TreeTest(Fixture):
                     if os.path.lexists(self.path("t/" + name)):
                         os.remove(self.path("t/" + name))
                     self.write("t/" + name, name.encode())
-                proc = subprocess.Popen([BINARY, "-a", row.name, "-j", "1", "-r"] + follow + ["gate", "t"],
+                proc = subprocess.Popen(COMMAND + ["-a", row.name, "-j", "1", "-r"] + follow + ["gate", "t"],
                                         cwd=self.dir, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
                 gate = os.open(self.path("gate"), os.O_WRONLY)  # returns once the walk is listed
                 os.remove(self.path("t/b"))
@@ -1000,7 +1042,7 @@ class TreeTest(Fixture):
             self.write(name, b"x")
         os.chmod(self.path("t/locked"), 0o700)
         drop = [setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"]
-        code, out, err = run(drop + [BINARY, "-r", "t"], cwd=self.dir)
+        code, out, err = run(drop + COMMAND + ["-r", "t"], cwd=self.dir)
         self.assertEqual(code, 1)
         self.assertEqual(err, (PROGRAM + ": t/locked: Permission denied\n").encode())
         self.assertEqual([l.split(b"  ")[1] for l in out.splitlines()], [b"t/a", b"t/z"])
@@ -1117,50 +1159,55 @@ class UsageTest(Fixture):
                 self.assertEqual(row.engine.replace("-", "").lower(), row.name)
 
     def test_self_test_runs_every_engine_and_names_its_code_path(self):
-        with open("/proc/cpuinfo") as f:
-            flags = set(next((l for l in f if l.startswith("flags")), "").split())
-        hardware = {"sha1": "SHA extensions" if "sha_ni" in flags else "portable",
-                    "sha256": "SHA extensions" if "sha_ni" in flags else "portable",
-                    "sha384": "AVX-512VL" if {"avx512vl", "bmi2"} <= flags else "portable",
-                    "sha512": "AVX-512VL" if {"avx512vl", "bmi2"} <= flags else "portable"}
-        # The lane paths: the widest vector kernel, else the portable lanes; SHA-384/512's
-        # 64-bit lanes are half as many. Tiger stays single-stream and names no lane path.
-        wide = {"avx512f", "avx512vl", "bmi2", "avx2"} <= flags
-        lanes = {"native": "AVX-512, %d lanes" if wide else "AVX2, %d lanes" if "avx2" in flags else None,
-                 "avx2": "AVX2, %d lanes" if "avx2" in flags else None, "portable": None}
-        widths = {"native": 16 if wide else 8, "avx2": 8, "portable": 4}
+        hardware = hardware_paths()
+        # The lane paths: the widest vector kernel the processor runs (the SHA kernels
+        # shuffle bytes on whole ZMM registers, so they need AVX-512 BW besides), else
+        # the portable lanes, which is all arm64 has. Tiger stays single-stream and names
+        # no lane path.
+        flags = set()
+        if not target_is_arm64():
+            with open("/proc/cpuinfo") as f:
+                flags = set(next((l for l in f if l.startswith("flags")), "").split())
+        avx512 = {"avx512f", "avx512vl", "bmi2", "avx2"} <= flags
+        lanes_of = {"sha384": 8, "sha512": 8}
         # avx2 keeps every path but the AVX-512 ones.
-        paths = {"portable": {}, "avx2": {k: v for k, v in hardware.items() if v != "AVX-512VL"},
-                 "native": hardware, None: hardware}
+        paths = {"portable": {}, "native": hardware, None: hardware}
+        if "avx2" in cpu_choices():
+            paths["avx2"] = {k: v for k, v in hardware.items() if v != "AVX-512VL"}
         for cpu, expected in paths.items():
             with self.subTest(cpu=cpu):
                 env = dict(os.environ)
                 env.pop("ORVANTA_CPU", None)
                 if cpu:
                     env["ORVANTA_CPU"] = cpu
-                lane = lanes[cpu or "native"]
-                width = widths[cpu or "native"]
 
                 def named(name):
                     single = expected.get(name, "portable")
                     if name == "tiger":
                         return single
-                    if lane is None:
-                        return "%s; lanes: portable, 4 lanes" % single
-                    return "%s; lanes: %s" % (single, lane % (width // 2 if name in ("sha384", "sha512") else width))
+                    wide = lanes_of.get(name, 16)
+                    widest = avx512 and (not name.startswith("sha") or "avx512bw" in flags)
+                    if cpu in (None, "native") and widest:
+                        lane = "AVX-512, %d lanes" % wide
+                    elif cpu != "portable" and "avx2" in flags:
+                        lane = "AVX2, %d lanes" % (wide // 2)
+                    else:
+                        lane = "portable, 4 lanes"
+                    return "%s; lanes: %s" % (single, lane)
 
                 code, out, err = ours(["--self-test"], env=env)
                 self.assertEqual((code, err), (0, b""))
                 self.assertEqual(out.decode(), "".join("%s: OK (%s)\n" % (r.name, named(r.name)) for r in table()))
 
     def test_an_unknown_cpu_choice_is_a_usage_error(self):
-        for value in ("garbage", "PORTABLE", "portable ", "avx512"):
+        values = ["garbage", "PORTABLE", "portable ", "avx512"] + (["avx2"] if "avx2" not in cpu_choices() else [])
+        for value in values:
             with self.subTest(value=value):
                 env = dict(os.environ, ORVANTA_CPU=value)
                 code, out, err = ours(["-a", "md5"], input_bytes=b"abc", env=env)
                 self.assertEqual((code, out), (2, b""))
-                self.assertEqual(err.decode(), "%s: ORVANTA_CPU=%s is not a choice here; use one of: "
-                                 "native, avx2, portable\n" % (PROGRAM, value))
+                self.assertEqual(err.decode(), "%s: ORVANTA_CPU=%s is not a choice here; use one of: %s\n"
+                                 % (PROGRAM, value, ", ".join(cpu_choices())))
 
 
 class ProgressTest(Fixture):
@@ -1184,7 +1231,7 @@ class ProgressTest(Fixture):
             master, err_fd = pty.openpty()
         else:
             master, err_fd = os.pipe()
-        proc = subprocess.Popen([BINARY, "-a", row.name] + args, stdin=read_end, stdout=subprocess.PIPE,
+        proc = subprocess.Popen(COMMAND + ["-a", row.name] + args, stdin=read_end, stdout=subprocess.PIPE,
                                 stderr=err_fd)
         os.close(read_end)
         os.close(err_fd)
@@ -1230,7 +1277,7 @@ class ProgressTest(Fixture):
     def test_interrupt_clears_the_line_and_dies_by_the_signal(self):
         read_end, write_end = os.pipe()
         master, err_fd = pty.openpty()
-        proc = subprocess.Popen([BINARY, "-a", table()[0].name], stdin=read_end, stdout=subprocess.PIPE,
+        proc = subprocess.Popen(COMMAND + ["-a", table()[0].name], stdin=read_end, stdout=subprocess.PIPE,
                                 stderr=err_fd)
         os.close(read_end)
         os.close(err_fd)
@@ -1255,8 +1302,8 @@ class ProgressTest(Fixture):
         # shell included. The shell goes on with its loop only when the command it waited
         # for survived the interrupt or merely exited.
         os.mkfifo(self.path("held"))
-        script = 'for f in held next; do "$0" "$f"; echo "after $f"; done; echo "loop done"'
-        proc = subprocess.Popen(["bash", "-c", script, BINARY], cwd=self.dir, stdout=subprocess.PIPE,
+        script = 'for f in held next; do "$@" "$f"; echo "after $f"; done; echo "loop done"'
+        proc = subprocess.Popen(["bash", "-c", script, "bash"] + COMMAND, cwd=self.dir, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, start_new_session=True)
         holder = os.open(self.path("held"), os.O_WRONLY)  # the first run has it open now
         time.sleep(0.2)
@@ -1268,7 +1315,7 @@ class ProgressTest(Fixture):
     def test_quick_files_show_nothing_even_on_a_terminal(self):
         self.write("small", b"small")
         master, slave = pty.openpty()
-        proc = subprocess.run([BINARY, "-a", table()[0].name, "small"], cwd=self.dir, stdout=subprocess.PIPE,
+        proc = subprocess.run(COMMAND + ["-a", table()[0].name, "small"], cwd=self.dir, stdout=subprocess.PIPE,
                               stderr=slave, timeout=60)
         os.close(slave)
         self.assertEqual(proc.returncode, 0)
@@ -1278,4 +1325,5 @@ class ProgressTest(Fixture):
 
 if __name__ == "__main__":
     BINARY = os.path.abspath(sys.argv[1])
+    COMMAND = shlex.split(os.environ.get("ORVANTA_SUM_EMULATOR", "")) + [BINARY]
     unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=1)

@@ -16,6 +16,7 @@ import pyatspi
 
 PROGRAM = sys.argv[1]
 MD5_OF_ABC = "900150983CD24FB0D6963F7D28E17F72"
+SHA1_OF_ABC = "A9993E364706816ABA3E25717850C26C9CD0D89D"
 
 
 def fail(message):
@@ -81,6 +82,16 @@ def labelled(node, role, label):
     return None
 
 
+def focused(node):
+    for child in descendants(node):
+        try:
+            if child.getState().contains(pyatspi.STATE_FOCUSED):
+                return child
+        except Exception:
+            continue
+    return None
+
+
 def text_of(node):
     text = node.queryText()
     return text.getText(0, text.characterCount)
@@ -90,18 +101,24 @@ def xdotool(*arguments):
     subprocess.run(["xdotool", *arguments], check=True)
 
 
+def start(work, file_name):
+    """The accessibility bus, the window manager and the program with file_name, as a
+    desktop starts them; work is the program's home."""
+    bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+    manager = subprocess.Popen(["metacity", "--sm-disable"], stderr=subprocess.DEVNULL)
+    environment = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                       HOME=work, XDG_RUNTIME_DIR=work)
+    time.sleep(1)
+    return bus, manager, subprocess.Popen([PROGRAM, file_name], env=environment)
+
+
 def main():
     work = tempfile.mkdtemp(prefix="orvanta-a11y-")
     file_name = os.path.join(work, "abc.txt")
     with open(file_name, "wb") as out:
         out.write(b"abc")
 
-    bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
-    manager = subprocess.Popen(["metacity", "--sm-disable"], stderr=subprocess.DEVNULL)
-    environment = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-                       HOME=work, XDG_RUNTIME_DIR=work)
-    time.sleep(1)
-    program = subprocess.Popen([PROGRAM, file_name], env=environment)
+    bus, manager, program = start(work, file_name)
     try:
         app = wait_for("the program on the accessibility bus", application)
         window = wait_for("the main window as a frame",
@@ -151,10 +168,32 @@ def main():
         wait_for("the verdict to close",
                  lambda: find(app, pyatspi.ROLE_LABEL, "The digests match") is None or None, 10)
 
-        # F1: the Information window, announced as a dialog.
+        # After a compute the digest field has the focus, so a screen reader reads the
+        # digest; Escape goes back to the list.
         xdotool("windowactivate", "--sync", window_id)
+        xdotool("key", "Escape")
+        wait_for("the list to take the focus back",
+                 lambda: (focused(window) or controls["Hash"]).getRole() == pyatspi.ROLE_COMBO_BOX, 10)
+        xdotool("key", "Down")  # SHA-1
+        xdotool("key", "F5")
+        field = wait_for("the focus on the hash field after F5",
+                         lambda: (lambda f: f if f is not None and f.getRole() == pyatspi.ROLE_TEXT
+                                  and f.name == "Hash" else None)(focused(window)), 20)
+        if text_of(field) != SHA1_OF_ABC:
+            fail("the focused field reads %r, not the SHA-1 digest" % text_of(field))
+        if not field.description.endswith("SHA-1 of abc.txt"):
+            fail("the field's description is %r" % field.description)
+
+        # F1: the Information window, announced as a dialog; its links are links, and
+        # Tab reaches them.
         xdotool("key", "F1")
-        wait_for("the Information dialog", lambda: find(app, pyatspi.ROLE_DIALOG, "Information"), 20)
+        dialog = wait_for("the Information dialog", lambda: find(app, pyatspi.ROLE_DIALOG, "Information"), 20)
+        links = [child for child in descendants(dialog) if child.getRole() == pyatspi.ROLE_LINK]
+        if len(links) != 2:
+            fail("the Information window has %d links, not the web and mail ones" % len(links))
+        xdotool("key", "Tab")
+        wait_for("a link to take the focus",
+                 lambda: (focused(dialog) or dialog).getRole() == pyatspi.ROLE_LINK, 10)
         xdotool("key", "Escape")
         print("PASS: every control found by its name; one digest driven through them")
     finally:

@@ -13,6 +13,7 @@
 
 #include <QAccessible>
 #include <QClipboard>
+#include <QCursor>
 #include <QComboBox>
 #include <QDir>
 #include <QDropEvent>
@@ -23,12 +24,15 @@
 #include <QProcess>
 #include <QTest>
 #include <QToolButton>
+#include <QTimer>
 #include <QToolTip>
 #include <QUrl>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 using orvanta::test::TModalAnswerer;
@@ -75,16 +79,40 @@ void Press(QWidget* Target, Qt::Key Key, Qt::KeyboardModifiers Modifiers = Qt::N
 
 // A drag that enters the window at a point over the hash field and is dropped there, as
 // the window system delivers one. Whether the window took the drop.
-bool Drop(TForm1& Form, QMimeData& Data)
+// Whether the window takes the drag while it enters and hovers, and the action it
+// answers with.
+std::optional<Qt::DropAction> Hover(TForm1& Form, QMimeData& Data, Qt::DropActions Offered = Qt::CopyAction)
 {
     const QPoint At = Form.EditHash->mapTo(&Form, QPoint(10, 10));
-    QDragEnterEvent Enter(At, Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent Enter(At, Offered, &Data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&Form, &Enter);
-    if (!Enter.isAccepted())
+    QDragMoveEvent Move(At + QPoint(1, 1), Offered, &Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&Form, &Move);
+    if (Enter.isAccepted() != Move.isAccepted() || !Enter.isAccepted())
+        return std::nullopt;
+    return Move.dropAction();
+}
+
+// Drops Data as a drag that offers Offered would, after hovering. Whether the window
+// took it.
+bool Drop(TForm1& Form, QMimeData& Data, Qt::DropActions Offered = Qt::CopyAction)
+{
+    if (!Hover(Form, Data, Offered))
         return false;
-    QDropEvent Dropped(QPointF(At), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    const QPoint At = Form.EditHash->mapTo(&Form, QPoint(10, 10));
+    QDropEvent Dropped(QPointF(At), Offered, &Data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&Form, &Dropped);
-    return Dropped.isAccepted();
+    return Dropped.isAccepted() && Dropped.dropAction() != Qt::MoveAction;
+}
+
+// A refused drag let go over the window: the desktop sends no drop, only a leave, with
+// the pointer still there.
+void LetGo(TForm1& Form, QMimeData& Data)
+{
+    QVERIFY(!Hover(Form, Data));
+    QCursor::setPos(Form.mapToGlobal(Form.rect().center()));
+    QDragLeaveEvent Leave;
+    QApplication::sendEvent(Form.windowHandle(), &Leave);
 }
 
 } // namespace
@@ -321,8 +349,6 @@ private slots:
                 QMessageBox::Warning},
             {"a tagged line", "SHA256 (abc.txt) = " + kSha256OfAbc.toLower(), Title, "The digests match",
                 QMessageBox::Information},
-            {"a digest of another length", kMd5OfAbc, Title,
-                "The clipboard holds a 32-digit digest: MD4, MD5, RIPEMD-128", QMessageBox::Warning},
             {"a prefix of the digest", kSha256OfAbc.left(63), Title,
                 "The clipboard holds 63 hexadecimal digits: no algorithm here gives a digest of that length.",
                 QMessageBox::Warning},
@@ -360,22 +386,91 @@ private slots:
         Form.CompareWithClipboard(); // the digest shown is the one to compare
         QCOMPARE(Runs(Form), Computed);
 
-        // Another algorithm: its digest is computed first.
+        // A 32-digit digest: the three algorithms of that length, in one read.
         QGuiApplication::clipboard()->setText(kMd5OfAbc.toLower());
         Form.CBoxHash->setCurrentIndex(kMd5Row);
         Press(&Form, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(Runs(Form), Computed + 1);
+        QCOMPARE(Runs(Form), Computed + 3);
         QCOMPARE(Form.EditHash->text(), kMd5OfAbc);
+        Form.CompareWithClipboard(); // all three known now
+        QCOMPARE(Runs(Form), Computed + 3);
 
         // Another file: computed again.
         Form.ChooseFile(QString::fromStdString(FDir->Write("abcd", "abcd")));
         Form.CompareWithClipboard();
-        QCOMPARE(Runs(Form), Computed + 2);
+        QCOMPARE(Runs(Form), Computed + 6);
 
-        QCOMPARE(Answerer.Boxes.size(), std::size_t{3});
+        QCOMPARE(Answerer.Boxes.size(), std::size_t{4});
         QCOMPARE(Answerer.Boxes[0].Text, QString("The digests match"));
         QCOMPARE(Answerer.Boxes[1].Text, QString("The digests match"));
-        QCOMPARE(Answerer.Boxes[2].Text, QString("The digests differ"));
+        QCOMPARE(Answerer.Boxes[2].Text, QString("The digests match"));
+        QCOMPARE(Answerer.Boxes[3].Text, QString("The digests differ"));
+        QVERIFY(Answerer.Boxes[3].Details.contains("None of MD4, MD5, RIPEMD-128 gives this digest."));
+    }
+
+    // The pasted digest decides which algorithms to try, not the list; the list follows
+    // the one that matched, so no digest is ever shown under another algorithm's name.
+    void compareDecidesByThePastedDigest()
+    {
+        const QString Md5OneOff = kMd5OfAbc.left(31) + "3";
+        struct TCase {
+            const char* What;
+            int ListRow;
+            QString Clipboard;
+            QString Verdict;
+            int Engines; // made for the one read
+            int ShownRow;
+            QString Shown;
+        };
+        const TCase Cases[] = {
+            {"MD5 with MD4 chosen", 0, kMd5OfAbc, "The digests match", 3, kMd5Row, kMd5OfAbc},
+            {"RIPEMD-128 with MD5 chosen", kMd5Row, "c14a12199c66e4ba84636b0f69144c77", "The digests match", 3, 6,
+                "C14A12199C66E4BA84636B0F69144C77"},
+            {"SHA-1 with RIPEMD-160 chosen", 7, "a9993e364706816aba3e25717850c26c9cd0d89d", "The digests match", 2, 2,
+                "A9993E364706816ABA3E25717850C26C9CD0D89D"},
+            {"a label narrows to its algorithm", 0, "SHA256: " + kSha256OfAbc.toLower(), "The digests match", 1,
+                kSha256Row, kSha256OfAbc},
+            {"a tagged line of MD4 with MD5 chosen", kMd5Row, "MD4 (abc.txt) = " + kMd4OfAbc, "The digests match", 1, 0,
+                kMd4OfAbc},
+            {"one digit off: every candidate tried, the list stays", 0, Md5OneOff, "The digests differ", 3, 0,
+                kMd4OfAbc},
+            {"one digit off, the list on another length", kSha256Row, Md5OneOff, "The digests differ", 3, 0,
+                kMd4OfAbc},
+        };
+        for (const TCase& C : Cases) {
+            TForm1& Form = FormWithAbc(C.ListRow);
+            QGuiApplication::clipboard()->setText(C.Clipboard);
+            const int Before = Runs(Form);
+            TModalAnswerer Answerer;
+            Form.CompareWithClipboard();
+            QCOMPARE(Answerer.Boxes.size(), std::size_t{1});
+            QVERIFY2(Answerer.Boxes[0].Text == C.Verdict, C.What);
+            QVERIFY2(Runs(Form) == Before + C.Engines, C.What);
+            QVERIFY2(Form.CBoxHash->currentIndex() == C.ShownRow, C.What);
+            QVERIFY2(Form.EditHash->text() == C.Shown, C.What);
+            // The verdict names the algorithm of the digest shown.
+            const QString Named = Form.CBoxHash->currentText() + " of abc.txt";
+            QVERIFY2(Answerer.Boxes[0].Details.contains(Named), qPrintable(Answerer.Boxes[0].Details));
+            QVERIFY2(Form.EditHash->toolTip().endsWith(Named), qPrintable(Form.EditHash->toolTip()));
+        }
+    }
+
+    // A digest remembered from an earlier read is no verdict on a file rewritten since.
+    void aRewrittenFileIsReadAgain()
+    {
+        TForm1& Form = FormWithAbc(kSha256Row);
+        TModalAnswerer Answerer;
+        Form.SBHash->click();
+        QCOMPARE(Form.EditHash->text(), kSha256OfAbc);
+        const int Computed = Runs(Form);
+        // Same size, same name: only the content and the times differ.
+        FDir->Write("abc.txt", "abd");
+        QGuiApplication::clipboard()->setText(kSha256OfAbc);
+        Form.CompareWithClipboard();
+        QCOMPARE(Runs(Form), Computed + 1);
+        QCOMPARE(Answerer.Boxes.size(), std::size_t{1});
+        QCOMPARE(Answerer.Boxes[0].Text, QString("The digests differ"));
+        QVERIFY(Form.EditHash->text() != kSha256OfAbc);
     }
 
     void compareWithoutADigestSaysWhySameAsCompute()
@@ -412,7 +507,7 @@ private slots:
             QMimeData Data;
             Data.setUrls(Urls);
             TModalAnswerer Answerer;
-            QVERIFY(!Drop(Form, Data));
+            LetGo(Form, Data); // the cursor said so while it hovered
             QTRY_COMPARE_WITH_TIMEOUT(Answerer.Boxes.size(), std::size_t{1}, 10000);
             QCOMPARE(Answerer.Boxes[0].Title, QString("Warning"));
             QVERIFY(Answerer.Boxes[0].Text.contains("a single file"));
@@ -422,11 +517,17 @@ private slots:
         }
         QMimeData Text;
         Text.setText("not a file");
-        QVERIFY(!Drop(Form, Text));
+        QVERIFY(!Hover(Form, Text));
 
         QMimeData One;
         One.setUrls({Second});
-        QVERIFY(Drop(Form, One));
+        // Taken as a copy, or a link, never moved: a source may delete what it moved.
+        QCOMPARE(Hover(Form, One, Qt::CopyAction | Qt::MoveAction), std::optional(Qt::CopyAction));
+        QCOMPARE(Hover(Form, One, Qt::LinkAction | Qt::MoveAction), std::optional(Qt::LinkAction));
+        QCOMPARE(Hover(Form, One, Qt::MoveAction), std::nullopt);
+        QVERIFY(!Drop(Form, One, Qt::MoveAction));
+        QCOMPARE(Form.EditFile->text(), Chosen);
+        QVERIFY(Drop(Form, One, Qt::CopyAction | Qt::MoveAction));
         QCOMPARE(Form.EditFile->text(), Second.toLocalFile());
         QVERIFY(Form.EditHash->text().isEmpty());
         Form.SBHash->click();
@@ -459,6 +560,111 @@ private slots:
         std::filesystem::current_path(Here);
     }
 
+    // After a compute the digest field has the focus, so a screen reader reads the
+    // digest; its menu opens from the keyboard and Escape goes back to the list.
+    void theDigestTakesTheFocusAndItsMenuTheKeyboard()
+    {
+        TForm1& Form = FormWithAbc(5); // SHA-2 (512)
+        Form.CBoxHash->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form.CBoxHash));
+        Press(Form.CBoxHash, Qt::Key_F5);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form.EditHash));
+        QVERIFY(!(Form.EditHash->focusPolicy() & Qt::TabFocus)); // still no Tab stop
+
+        // The whole digest in groups of eight, and what made it, also once the list moves.
+        const QString Expected = "DDAF35A1 93617ABA CC417349 AE204131 12E6FA4E 89A97EA2 0A9EEEE6 4B55D39A 2192992A "
+                                 "274FC1A8 36BA3C23 A3FEEBBD 454D4423 643CE80E 2A9AC94F A54CA49F\nSHA-2 (512) of abc.txt";
+        QCOMPARE(Form.EditHash->toolTip(), Expected);
+        QCOMPARE(Form.EditHash->accessibleDescription(), Expected);
+        Form.CBoxHash->setCurrentIndex(0);
+        QCOMPARE(Form.EditHash->toolTip(), Expected);
+
+        for (const auto& [Key, Modifiers] :
+            {std::pair{Qt::Key_Menu, Qt::KeyboardModifiers(Qt::NoModifier)}, std::pair{Qt::Key_F10, Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
+            QStringList Seen;
+            QTimer Closer;
+            QObject::connect(&Closer, &QTimer::timeout, [&Seen] {
+                if (auto* Menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                    for (const QAction* Action : Menu->actions())
+                        if (!Action->isSeparator())
+                            Seen << Action->text();
+                    Menu->close();
+                }
+            });
+            Closer.start(20);
+            Form.EditHash->setFocus();
+            Press(Form.EditHash, Key, Modifiers);
+            Closer.stop();
+            QCOMPARE(Seen.value(0), QString("Copy"));
+        }
+        Press(Form.EditHash, Qt::Key_Escape);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form.CBoxHash));
+    }
+
+    // A long job shows its progress where the digest will be; Escape cancels it, and
+    // what else was typed meanwhile is dropped, not replayed.
+    void escapeCancelsALongJobAndOtherKeysAreDropped()
+    {
+        TForm1& Form = ActiveForm();
+        const std::string Big = FDir->Path("big.iso");
+        {
+            std::ofstream(Big).close();
+            std::filesystem::resize_file(Big, std::uintmax_t{2} << 30); // sparse: read from no disk
+        }
+        Form.ChooseFile(QString::fromStdString(Big));
+        Form.CBoxHash->setCurrentIndex(8); // TIGER, the slowest
+        QString Progress;
+        int Before = 0;
+        QTimer Watch;
+        QObject::connect(&Watch, &QTimer::timeout, [&] {
+            if (!Form.JobInProgress() || !Progress.isEmpty())
+                return;
+            Progress = Form.EditHash->text();
+            Before = Runs(Form);
+            Press(&Form, Qt::Key_F5); // dropped: no second job
+            QTest::keyClick(Form.EditHash, Qt::Key_Escape);
+        });
+        Watch.start(20);
+        TModalAnswerer Answerer;
+        Form.SBHash->click();
+        Watch.stop();
+        QVERIFY2(Progress.startsWith(QString::fromUtf8("Computing\u2026 ")) && Progress.endsWith("% of 2.1 GB"),
+            qPrintable(Progress));
+        QVERIFY(!Form.JobInProgress());
+        QVERIFY(Form.EditHash->text().isEmpty());
+        QVERIFY(Answerer.Boxes.empty());
+        QCoreApplication::processEvents();
+        QCOMPARE(Runs(Form), Before);
+        QCOMPARE(Form.windowTitle(), QString("Orvanta"));
+    }
+
+    // The argument a drop would refuse is refused with the drop's warning, and a file
+    // that cannot be opened says why, once the window shows.
+    void anArgumentIsJudgedAsADrop()
+    {
+        const std::string Missing = FDir->Path("missing.iso");
+        struct TCase {
+            std::string Argument;
+            QString Title, Text, Details;
+            QString Chosen;
+        };
+        const TCase Cases[] = {
+            {FDir->Path(""), "Warning", "Drop one file here", "", ""},
+            {Missing, "Error", "Unable to open file", "It was not found.", QString::fromStdString(Missing)},
+        };
+        for (const TCase& C : Cases) {
+            TForm1 Form;
+            Form.ChooseFileFromCommandLine(C.Argument);
+            TModalAnswerer Answerer;
+            Form.show();
+            QTRY_COMPARE_WITH_TIMEOUT(Answerer.Boxes.size(), std::size_t{1}, 10000);
+            QCOMPARE(Answerer.Boxes[0].Title, C.Title);
+            QVERIFY(Answerer.Boxes[0].Text.startsWith(C.Text));
+            QCOMPARE(Answerer.Boxes[0].Details, C.Details);
+            QCOMPARE(Form.EditFile->text(), C.Chosen);
+        }
+    }
+
     // The program itself: help and version are printed, mistakes are told with status 2,
     // all before any window, so even without a display.
     void theProgramAnswersItsCommandLineBeforeAnyWindow()
@@ -472,6 +678,7 @@ private slots:
         const TCase Cases[] = {
             {{"--help"}, 0, "Usage: orvanta [FILE]", ""},
             {{"--version"}, 0, "orvanta (Orvanta) 1.0\n", ""},
+            {{}, 1, "", "orvanta: no display to show the window on (DISPLAY is not set); orvanta-sum needs none\n"},
             {{"a", "b"}, 2, "", "orvanta: one file at a time, not 2\nTry 'orvanta --help' for more information.\n"},
             {{"--frobnicate"}, 2, "", "orvanta: unknown option '--frobnicate'"},
         };
@@ -490,6 +697,16 @@ private slots:
             const QString Error = QString::fromUtf8(Program.readAllStandardError());
             QVERIFY2(C.Output.isEmpty() ? Output.isEmpty() : Output.startsWith(C.Output), qPrintable(Output));
             QVERIFY2(C.Error.isEmpty() ? Error.isEmpty() : Error.startsWith(C.Error), qPrintable(Error));
+        }
+        // Help or version that cannot be written is an error, as in the coreutils tools.
+        for (const char* Option : {"--help", "--version"}) {
+            QProcess Full;
+            Full.setStandardOutputFile("/dev/full");
+            Full.start(ORVANTA_PROGRAM, {Option});
+            QVERIFY(Full.waitForFinished(30000));
+            QCOMPARE(Full.exitCode(), 1);
+            QCOMPARE(QString::fromUtf8(Full.readAllStandardError()),
+                QString("orvanta: write error: No space left on device\n"));
         }
     }
 };

@@ -828,7 +828,7 @@ class ParallelTest(Fixture):
         forms = {"arguments": ["--"] + names, "files-from": ["--files-from", "list"], "tree": ["-r", "x", "y", "w"]}
         for form, operands in forms.items():
             first = None
-            for cpu in (None, "avx2", "portable"):
+            for cpu in [None] + [c for c in cpu_choices() if c != "native"]:
                 env = {k: v for k, v in os.environ.items() if k != "ORVANTA_CPU"}
                 if cpu:
                     env["ORVANTA_CPU"] = cpu

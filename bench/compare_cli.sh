@@ -11,11 +11,17 @@
 # files, each against rhash, coreutils and hashdeep where they do the same job, with the
 # speed-up of orvanta-sum from -j 1 to -j 2.
 #
+# Then (or alone, with --only trees) trees of many files for each lane algorithm: files of
+# 100 KiB (10,000 unless --tree-files says) and a mixed tree of 4 KiB to 1 MiB files (a
+# fifth as many, sizes spread evenly on a log scale), orvanta-sum -r against rhash -r and
+# hashdeep -r where it has the algorithm.
+#
 # Then (or alone, with --only pool) what many threads cost: the peak memory of -j 64 on
 # two small files, and the time of -j 64 -a sha256 on the big file against -j 2.
 #
 # Usage: bench/compare_cli.sh [--binary PATH] [--size MiB] [--rounds N] [--file PATH]
-#                             [--algorithms md5,sha256,...] [--only algorithms|scale|pool]
+#                             [--algorithms md5,sha256,...] [--tree-files N]
+#                             [--only algorithms|scale|trees|pool]
 # Not run by ./test: it takes minutes and measures, it does not check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,6 +32,7 @@ rounds=5
 file=
 only=
 part=
+tree_files=10000
 
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -35,7 +42,8 @@ while [ $# -gt 0 ]; do
     --file) file=$2; shift 2 ;;
     --algorithms) only=$2; shift 2 ;;
     --only) part=$2; shift 2 ;;
-    -h | --help) sed -n '2,20p' "$0"; exit 0 ;;
+    --tree-files) tree_files=$2; shift 2 ;;
+    -h | --help) sed -n '2,27p' "$0"; exit 0 ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
     esac
 done
@@ -178,6 +186,36 @@ hashdeep -r -c sha256|$cd hashdeep -r -c sha256 tree
 EOF2
 }
 
+# Many files of one read each are where the lane sets run; the mixed tree holds files
+# of one read and larger ones shared per piece.
+tree_cases() {
+    local data=$work/trees name
+    mkdir -p "$data/even" "$data/mixed"
+    echo "writing $tree_files x 100 KiB and $((tree_files / 5)) files of 4 KiB to 1 MiB..."
+    for ((d = 0; d < (tree_files + 99) / 100; ++d)); do
+        mkdir -p "$data/even/d$d"
+        head -c $((100 * 100 << 10)) /dev/urandom | split -a 3 -b $((100 << 10)) - "$data/even/d$d/f"
+    done
+    awk -v n=$((tree_files / 5)) 'BEGIN { srand(19); for (i = 0; i < n; ++i)
+        printf "%d %d\n", i, int(4096 * exp(rand() * log(256))) }' | while read -r i size; do
+        mkdir -p "$data/mixed/d$((i / 100))"
+        head -c "$size" /dev/urandom >"$data/mixed/d$((i / 100))/f$i"
+    done
+    cat "$data"/even/*/* "$data"/mixed/*/* >/dev/null
+    local cd="cd '$data' &&"
+    for tree in even mixed; do
+        for name in md5 sha1 sha256 sha512 ripemd160; do
+            {
+                echo "orvanta-sum -r|$cd $binary --no-progress -a $name -r $tree"
+                echo "orvanta-sum -r -j 1|$cd $binary --no-progress -j 1 -a $name -r $tree"
+                echo "orvanta-sum -r -j 2|$cd $binary --no-progress -j 2 -a $name -r $tree"
+                echo "rhash -r --$name|$cd rhash -r --$name $tree"
+                case "$name" in md5 | sha1 | sha256) echo "hashdeep -r -c $name|$cd hashdeep -r -c $name $tree" ;; esac
+            } | run_case "tree '$tree', -r, $name"
+        done
+    done
+}
+
 # Threads that find nothing to read must cost no read buffers, and more threads than
 # cores on one file must not slow it: a file gets one thread per role at most.
 pool_cases() {
@@ -203,6 +241,11 @@ EOF2
 printf 'load before: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
 if [ "$part" = pool ]; then
     pool_cases
+    printf '\nload after: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
+    exit 0
+fi
+if [ "$part" = trees ]; then
+    tree_cases
     printf '\nload after: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
     exit 0
 fi
@@ -248,6 +291,7 @@ done
 
 if [ "$part" != algorithms ]; then
     scale_cases
+    tree_cases
     pool_cases
 fi
 printf '\nload after: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvanta::cli {
@@ -53,22 +54,49 @@ void CloseInput(TInput& Input, TReadResult& Result)
     }
 }
 
+bool MayWait(const std::string& Name, const TSourceOptions& Options)
+{
+    if (IsStandardInput(Name))
+        return true;
+    struct stat Info {};
+    return !Options.RegularOnly && (::stat(Name.c_str(), &Info) != 0 || !S_ISREG(Info.st_mode));
+}
+
 TFileReader::TFileReader(std::size_t PieceSize) : FPieceSize(PieceSizeFor(PieceSize)) {}
 
 TReadResult TFileReader::Feed(const std::string& Name, const TSourceOptions& Options,
     std::span<THashEngine* const> Engines, THelpBoard* Board, TProgressLine* Progress)
 {
+    return Feed(Name, Options, Engines, Board, Progress, nullptr);
+}
+
+TReadResult TFileReader::Feed(const std::string& Name, const TSourceOptions& Options,
+    std::span<THashEngine* const> Engines, THelpBoard* Board, TProgressLine* Progress, TKeep* Keep)
+{
+    if (Keep != nullptr) {
+        Keep->Kept = false;
+        // A FIFO may block its opening and its reads for as long as its writer likes.
+        // One more look by name, only while files wait: a name that changes kind between
+        // the look and the open delays their lines, it does not change them.
+        if (Keep->Holding && MayWait(Name, Options)) {
+            Keep->BeforeWaiting();
+            Keep->Holding = false;
+        }
+    }
     TInput Input;
     TReadResult Result = OpenInput(Name, Options, Input);
     if (Result.Status != TSourceStatus::Ok)
         return Result;
     if (Progress != nullptr)
         Progress->Begin(Name, Input.Size);
-    Result = FeedFrom(Input, Engines, Board, Progress);
+    // Standard input is never kept: its bytes cannot be told whole by one read.
+    Result = FeedFrom(Input, Engines, Board, Progress, Input.IsStdin ? nullptr : Keep);
     if (Progress != nullptr)
         Progress->Clear();
     CloseInput(Input, Result);
     if (Result.Status != TSourceStatus::Ok) {
+        if (Keep != nullptr)
+            Keep->Kept = false; // what was read is not one version: nothing to digest
         for (THashEngine* Engine : Engines)
             Engine->Wipe();
     }
@@ -77,8 +105,8 @@ TReadResult TFileReader::Feed(const std::string& Name, const TSourceOptions& Opt
 
 // The piece's bytes stay until the next read overwrites them; the buffers wipe
 // themselves when the reader lets them go, which costs nothing per piece.
-TReadResult TFileReader::FeedFrom(
-    TInput& Input, std::span<THashEngine* const> Engines, THelpBoard* Board, TProgressLine* Progress)
+TReadResult TFileReader::FeedFrom(TInput& Input, std::span<THashEngine* const> Engines, THelpBoard* Board,
+    TProgressLine* Progress, TKeep* Keep)
 {
     for (THashEngine* Engine : Engines)
         Engine->Init();
@@ -86,7 +114,8 @@ TReadResult TFileReader::FeedFrom(
     if (!FBuffers)
         FBuffers.emplace(FPieceSize, kPieces);
     TPieceBuffers& Buffers = *FBuffers;
-    std::uint8_t* const First = Buffers.Fill(0);
+    const bool Keeping = Keep != nullptr && Keep->Space.size() >= Buffers.PieceSize();
+    std::uint8_t* const First = Keeping ? Keep->Space.data() : Buffers.Fill(0);
     const ssize_t Got = Input.Source.Read(First, Buffers.PieceSize());
     if (Got < 0)
         return {TSourceStatus::ReadFailed, Input.Source.Error(), 0};
@@ -95,10 +124,18 @@ TReadResult TFileReader::FeedFrom(
     // files end here after open, fstat, one read and close, with no thread woken. Any
     // other file is read on until a read of 0 bytes, the only sure sign of its end.
     if (Count == 0 || (Input.Size >= 0 && Got == Input.Size && Count < Buffers.PieceSize())) {
+        if (Keeping) {
+            Keep->Kept = true;
+            return {TSourceStatus::Ok, 0, Count};
+        }
         for (THashEngine* Engine : Engines)
             Engine->Update(First, static_cast<std::uint32_t>(Count)); // at most one piece
         return {TSourceStatus::Ok, 0, Count};
     }
+    if (Keeping)
+        std::memcpy(Buffers.Fill(0), First, Count);
+    if (Keep != nullptr && Keep->Holding)
+        Keep->BeforeWaiting();
     TPieceJob Job(Buffers, Input.Source, Engines, Count);
     {
         // Withdrawn however this ends: helpers may be inside until then.

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -53,6 +54,11 @@ TReadResult OpenInput(const std::string& Name, const TSourceOptions& Options, TI
 // turns into a failure when the bytes read cannot be vouched for as one content.
 void CloseInput(TInput& Input, TReadResult& Result);
 
+// Whether opening or reading Name could wait on another process for as long as it
+// likes: standard input, or a name that is not a regular file now (a FIFO, a device),
+// unless Options open regular files only.
+bool MayWait(const std::string& Name, const TSourceOptions& Options);
+
 class TFileReader {
 public:
     // 256 KiB: large enough that the system calls cost little beside the hashing,
@@ -72,9 +78,25 @@ public:
     TReadResult Feed(const std::string& Name, const TSourceOptions& Options, std::span<THashEngine* const> Engines,
         THelpBoard* Board, TProgressLine* Progress);
 
+    // Where a file read by Feed may be kept whole instead of hashed here. Space: at
+    // least a piece; a named regular file whose whole content comes in its first read
+    // (of one piece) is left there, its Count bytes vouched for as one version, the
+    // engines untouched, and Kept set. While Holding (files kept before wait for a
+    // digest), BeforeWaiting runs before this thread could wait: before opening a name
+    // that may be a FIFO or a device (one that is not a regular file now, unless only
+    // regular files are opened), and before a file is fed through a piece job.
+    struct TKeep {
+        std::span<std::uint8_t> Space;
+        bool Kept = false;
+        bool Holding = false;
+        std::function<void()> BeforeWaiting;
+    };
+    TReadResult Feed(const std::string& Name, const TSourceOptions& Options, std::span<THashEngine* const> Engines,
+        THelpBoard* Board, TProgressLine* Progress, TKeep* Keep);
+
 private:
-    TReadResult FeedFrom(
-        TInput& Input, std::span<THashEngine* const> Engines, THelpBoard* Board, TProgressLine* Progress);
+    TReadResult FeedFrom(TInput& Input, std::span<THashEngine* const> Engines, THelpBoard* Board,
+        TProgressLine* Progress, TKeep* Keep);
 
     std::size_t FPieceSize;
     std::optional<TPieceBuffers> FBuffers;

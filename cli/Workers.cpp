@@ -24,7 +24,8 @@ unsigned ProcessorsAvailable()
 // take and that threads seldom sleep between tiny files; an item holds a name, its
 // engines and its digests, never file bytes, so the window costs little memory.
 TOrderedRun::TOrderedRun(unsigned Jobs, TProgressLine& Progress, THexCase Case)
-    : FJobs(Jobs != 0 ? Jobs : ProcessorsAvailable()), FCase(Case), FProgress(Progress), FItems(16 * std::size_t{FJobs} + 16)
+    : FJobs(Jobs != 0 ? Jobs : ProcessorsAvailable()), FCase(Case), FProgress(Progress), FItems(16 * std::size_t{FJobs} + 16),
+      FLanes(Case)
 {
 }
 
@@ -91,7 +92,7 @@ bool TOrderedRun::Step()
     if (FFinished == FAdded.load(std::memory_order_relaxed))
         return false;
     const std::uint32_t Seen = FWake.load(std::memory_order_acquire);
-    if (FinishHead() || TryWork(FReader, &FProgress) || TryHelp(nullptr))
+    if (FinishHead() || TryWork(FReader, FLanes, &FProgress) || RunParked(FLanes) || TryHelp(nullptr))
         return true;
     FWake.wait(Seen, std::memory_order_acquire);
     return true;
@@ -120,19 +121,28 @@ bool TOrderedRun::Unclaimed() const
     return FClaimed.load(std::memory_order_acquire) < FAdded.load(std::memory_order_acquire);
 }
 
-bool TOrderedRun::TryWork(TFileReader& Reader, TProgressLine* Progress)
+bool TOrderedRun::TryWork(TFileReader& Reader, TLanes& Lanes, TProgressLine* Progress)
 {
     std::uint64_t Index = FClaimed.load(std::memory_order_acquire);
+    // The caller's thread, holding parked items, lets them out and finishes them before
+    // it takes a file that may keep it waiting: their lines must not wait for a FIFO's
+    // writer. Reading the next item's name unclaimed is safe: it is published (W1) and
+    // stays as it is until finished (W3).
+    if (&Lanes == &FLanes && !Lanes.Parked.empty() && Index < FAdded.load(std::memory_order_acquire)) {
+        const TItem& Next = FItems[Index % FItems.size()];
+        if (Next.Read && MayWait(Next.Path, Next.Options))
+            return RunParked(Lanes);
+    }
     while (Index < FAdded.load(std::memory_order_acquire)) {
         if (FClaimed.compare_exchange_weak(Index, Index + 1, std::memory_order_acq_rel)) { // W2
-            Work(FItems[Index % FItems.size()], Reader, Progress);
+            Work(FItems[Index % FItems.size()], Reader, Lanes, Progress);
             return true;
         }
     }
     return false;
 }
 
-void TOrderedRun::Work(TItem& Item, TFileReader& Reader, TProgressLine* Progress) noexcept
+void TOrderedRun::Work(TItem& Item, TFileReader& Reader, TLanes& Lanes, TProgressLine* Progress) noexcept
 {
     try {
         if (Item.Read) {
@@ -143,7 +153,19 @@ void TOrderedRun::Work(TItem& Item, TFileReader& Reader, TProgressLine* Progress
                     Engine.reset(Row->EngineClass->Create(nullptr));
                 Engines.push_back(Engine.get());
             }
-            Item.Outcome.Read = Reader.Feed(Item.Path, Item.Options, Engines, FJobs > 1 ? this : nullptr, Progress);
+            // Reading a large file may wait for other threads, and a FIFO for its writer:
+            // the parked items go first (W7).
+            TFileReader::TKeep Keep{
+                Lanes.Batch.Space(), false, !Lanes.Parked.empty(), [this, &Lanes] { RunParked(Lanes); }};
+            Item.Outcome.Read =
+                Reader.Feed(Item.Path, Item.Options, Engines, FJobs > 1 ? this : nullptr, Progress, &Keep);
+            if (Keep.Kept) {
+                Lanes.Batch.Keep(static_cast<std::size_t>(Item.Outcome.Read.Bytes), Item.Rows, Item.Outcome.Hex);
+                Lanes.Parked.push_back(&Item); // W7: not done until its batch runs
+                if (Lanes.Batch.Full())
+                    RunParked(Lanes);
+                return;
+            }
             if (Item.Outcome.Read.Status == TSourceStatus::Ok) {
                 for (THashEngine* Engine : Engines)
                     Item.Outcome.Hex.push_back(FinishToHex(*Engine, FCase));
@@ -154,6 +176,28 @@ void TOrderedRun::Work(TItem& Item, TFileReader& Reader, TProgressLine* Progress
     }
     Item.State.store(kDone, std::memory_order_release); // W3: the outcome is out
     Wake(); // W4
+}
+
+bool TOrderedRun::RunParked(TLanes& Lanes) noexcept
+{
+    if (Lanes.Parked.empty())
+        return false;
+    std::exception_ptr Failure;
+    try {
+        Lanes.Batch.Run();
+    } catch (...) {
+        Failure = std::current_exception(); // W6: each parked item reports it in its turn
+    }
+    for (TItem* Item : Lanes.Parked) {
+        if (Failure) {
+            Item->Outcome.Hex.clear();
+            Item->Failure = Failure;
+        }
+        Item->State.store(kDone, std::memory_order_release); // W3, W7: its digests are out
+    }
+    Lanes.Parked.clear();
+    Wake(); // W4
+    return true;
 }
 
 bool TOrderedRun::TryHelp(TProgressLine* Progress)
@@ -230,11 +274,14 @@ void TOrderedRun::StartThreads()
 void TOrderedRun::WorkerLoop() noexcept
 {
     TFileReader Reader; // its ring is made by the first file it reads
+    TLanes Lanes(FCase); // its batch buffers likewise
     for (;;) {
         const std::uint32_t Seen = FWake.load(std::memory_order_acquire); // W4: before looking
+        // Stopping: the run is over, whether or not items are parked here; nobody waits
+        // for them any more.
         if (FStopping.load(std::memory_order_acquire))
             return;
-        if (TryWork(Reader, nullptr) || TryHelp(nullptr))
+        if (TryWork(Reader, Lanes, nullptr) || RunParked(Lanes) || TryHelp(nullptr))
             continue;
         FWake.wait(Seen, std::memory_order_acquire);
     }

@@ -27,8 +27,16 @@
 //     returns only when no helper is left, so a job never outlives a helper inside it.
 //  W6 Work never throws (whatever an item's reading throws is kept for the caller's
 //     thread to rethrow in its turn), so a worker never dies holding an item.
+//  W7 A small file's item may be parked in its thread's lane batch: read and closed,
+//     Outcome.Read written, still short of kDone. Only that thread touches it until it
+//     runs the batch, which writes the digests and then makes each item kDone (W3). A
+//     thread runs its batch when the batch is full, when it finds no item to claim, and
+//     before it could wait (helping or owning a piece job, opening or reading what may
+//     be a FIFO or a device, or sleeping), so a parked item never keeps the caller's
+//     thread waiting on a thread that waits itself.
 
 #include "Algorithms.h"
+#include "LaneBatch.h"
 #include "Pieces.h"
 #include "Progress.h"
 #include "Reader.h"
@@ -96,15 +104,26 @@ private:
         std::map<const TCliAlgorithm*, std::unique_ptr<THashEngine>> Engines;
     };
 
+    // A thread's kept small files and the items they belong to (W7).
+    struct TLanes {
+        // Room for a full batch from the start: parking never allocates, so a kept file
+        // is always parked with its item.
+        explicit TLanes(THexCase Case) : Batch(TFileReader::kDefaultPiece, Case) { Parked.reserve(TLaneBatch::kMessages); }
+        TLaneBatch Batch;
+        std::vector<TItem*> Parked;
+    };
+
     void Append(bool Read, std::string Path, std::vector<const TCliAlgorithm*> Rows, TFinish Finish,
         TSourceOptions Options);
     // One thing the caller's thread can do: finish the head, work an item, help a file,
     // or wait. False once nothing is left to finish.
     bool Step();
     bool FinishHead();
-    bool TryWork(TFileReader& Reader, TProgressLine* Progress);
+    bool TryWork(TFileReader& Reader, TLanes& Lanes, TProgressLine* Progress);
     bool TryHelp(TProgressLine* Progress);
-    void Work(TItem& Item, TFileReader& Reader, TProgressLine* Progress) noexcept;
+    void Work(TItem& Item, TFileReader& Reader, TLanes& Lanes, TProgressLine* Progress) noexcept;
+    // Digests the parked items and makes them kDone; false when none was parked.
+    bool RunParked(TLanes& Lanes) noexcept;
     void WorkerLoop() noexcept;
     void StartThreads();
     void Wake();
@@ -121,6 +140,7 @@ private:
     std::atomic<std::uint32_t> FWake{0};    // W4
     std::atomic<bool> FStopping{false};
     TFileReader FReader; // the caller's
+    TLanes FLanes;       // the caller's
     // Files that take more than one read and welcome help, with how many threads help
     // each; touched once per such file and helper, never per piece.
     std::mutex FBoardLock;

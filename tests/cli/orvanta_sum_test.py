@@ -13,6 +13,7 @@ Everything that depends on which algorithms are built in reads them from
 import hashlib
 import os
 import pty
+import random
 import re
 import select
 import shlex
@@ -685,6 +686,24 @@ class ReadFaultTest(Fixture):
                                   PROGRAM + ": marked: " + reason + "\n"
                                   + PROGRAM + ": WARNING: 1 listed file could not be read\n"))
 
+    def test_a_small_file_changed_while_read_among_many_fails_alone(self):
+        # Files of one read are digested together after they are read: the one that
+        # changed must still be refused, and its neighbours in the batch digested.
+        names = [self.write("s%02d" % i, pattern(i * 37, i)) for i in range(20)]
+        names.insert(9, self.write("marked", pattern(300, 9)))
+        for hook in ("grow", "retime"):
+            for jobs in ("1", "2"):
+                with self.subTest(hook=hook, jobs=jobs):
+                    self.write("marked", pattern(300, 9))
+                    settings = {"ORVANTA_SHIM_HOOK_AT": "1", "ORVANTA_SHIM_HOOK": hook, "ORVANTA_SHIM_NO_LEASE": "1"}
+                    code, out, err = self.under_shim(["-j", jobs, "-a", "md5,sha256", "--"] + names, settings)
+                    others = [n for n in names if n != "marked"]
+                    expected = b"".join(a + b for a, b in zip(
+                        self.md5sum(*others).splitlines(keepends=True),
+                        run(["sha256sum", "--"] + others, cwd=self.dir)[1].splitlines(keepends=True)))
+                    self.assertEqual((code, out, err.decode()),
+                                     (1, expected, PROGRAM + ": marked: file changed as we read it\n"))
+
     def test_one_byte_reads_give_the_whole_digest(self):
         self.write("marked", pattern(20000, 4))
         self.assertEqual(self.under_shim(["-a", "md5", "marked"], {"ORVANTA_SHIM_ONE_BYTE": "1"}),
@@ -785,6 +804,53 @@ class ParallelTest(Fixture):
                            input_bytes=piped)
                 self.assertEqual(mine[:2], theirs[:2])
                 self.assertEqual(*same_messages(mine[2], tool, theirs[2]))
+
+    # Lengths at every padding edge of 64- and 128-byte blocks, a page, a few random ones
+    # up to the piece, and the piece's own edge: files of one read are digested many at a
+    # time, larger ones are not.
+    BATCH_SIZES = [0, 1, 55, 56, 63, 64, 111, 112, 119, 120, 127, 128, 200, 4096, 262143, 262144, 262145]
+
+    def many_small_files(self):
+        """Three directories of files of BATCH_SIZES and random lengths; their names."""
+        sizes = self.BATCH_SIZES + [random.Random(19).randrange(262144) for _ in range(4)]
+        names = []
+        for d in ("x", "y/z", "w"):
+            os.makedirs(self.path(d))
+            names += [self.write("%s/%d-%d" % (d, i, size), pattern(size, i + len(names)))
+                      for i, size in enumerate(sizes)]
+        return names
+
+    def test_many_small_files_give_the_same_lines_on_every_lane_path_and_job_count(self):
+        names = self.many_small_files()
+        self.write("list", "".join(n + "\n" for n in names).encode())
+        wanted = ["md5", "sha1", "sha256", "sha512", "ripemd160", "tiger"]
+        algorithms = [a for a in wanted if a in {r.name for r in table()}]
+        forms = {"arguments": ["--"] + names, "files-from": ["--files-from", "list"], "tree": ["-r", "x", "y", "w"]}
+        for form, operands in forms.items():
+            first = None
+            for cpu in [None] + [c for c in cpu_choices() if c != "native"]:
+                env = {k: v for k, v in os.environ.items() if k != "ORVANTA_CPU"}
+                if cpu:
+                    env["ORVANTA_CPU"] = cpu
+                for jobs in ("1", "2"):
+                    with self.subTest(form=form, cpu=cpu, jobs=jobs):
+                        result = ours(["-j", jobs, "-a", ",".join(algorithms)] + operands, cwd=self.dir, env=env)
+                        self.assertEqual(result[0], 0, result[2])
+                        if first is None:
+                            first = result
+                        self.assertEqual(result, first)
+            # Every algorithm coreutils has, line for line: one line per file and
+            # algorithm, in the order named.
+            lines = first[1].decode().splitlines(keepends=True)
+            self.assertEqual(len(lines), len(names) * len(algorithms))
+            listed = [line.split("  ", 1)[1].rstrip("\n") for line in lines[::len(algorithms)]]
+            self.assertEqual(sorted(listed), sorted(names))
+            for k, name in enumerate(algorithms):
+                tool = COREUTILS.get(name)
+                if tool and shutil.which(tool):
+                    with self.subTest(form=form, tool=tool):
+                        self.assertEqual("".join(lines[k::len(algorithms)]).encode(),
+                                         run([tool, "--"] + listed, cwd=self.dir)[1])
 
     def test_small_files_cost_a_fixed_set_of_calls_and_no_thread_each(self):
         strace = shutil.which("strace")

@@ -1,0 +1,73 @@
+#pragma once
+
+// Small files digested many at a time. A thread keeps the whole content of each small
+// file it reads (read to its end, and vouched for as one version, before it is kept)
+// until it holds a batch; the batch then goes through the lane sets, one per algorithm,
+// where enough of its files share the algorithm for the lanes to pay, and through the
+// single-stream engines otherwise. Each thread has a batch of its own: nothing here is
+// shared between threads.
+//
+// Memory: kMessages piece buffers (16 x 256 KiB = 4 MiB per thread at the default
+// piece), made when the thread first reads a file, wiped as far as they were used
+// before they go back; the lane sets add a few KiB each.
+
+#include "Algorithms.h"
+#include "Pieces.h"
+
+#include "engine/DigestText.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace orvanta::cli {
+
+// One file's whole content and where its digests go: Hex[i] for Rows[i].
+struct TBatchMessage {
+    const std::uint8_t* Data = nullptr;
+    std::size_t Size = 0;
+    std::span<const TCliAlgorithm* const> Rows;
+    std::vector<std::string>* Hex = nullptr;
+};
+
+class TLaneBatch {
+public:
+    // As many files as the widest lane set has lanes.
+    static constexpr std::size_t kMessages = 16;
+
+    TLaneBatch(std::size_t PieceSize, THexCase Case);
+    ~TLaneBatch();
+    TLaneBatch(const TLaneBatch&) = delete;
+    TLaneBatch& operator=(const TLaneBatch&) = delete;
+
+    // Room for the next file, a piece long; the batch must not be Full.
+    std::span<std::uint8_t> Space();
+    // The file read into Space() is kept, Size bytes of it.
+    void Keep(std::size_t Size, std::span<const TCliAlgorithm* const> Rows, std::vector<std::string>& Hex);
+    bool Full() const { return FKept.size() == kMessages; }
+    bool Empty() const { return FKept.empty(); }
+    // Digests every kept file into its Hex, in the order of its rows, and empties the
+    // batch.
+    void Run();
+
+    class TLanes; // a lane set of one algorithm, behind one interface
+
+private:
+    void RunAlgorithm(const TCliAlgorithm& Row);
+
+    const std::size_t FPieceSize;
+    const THexCase FCase;
+    std::optional<TPieceBuffers> FBuffers;
+    std::vector<TBatchMessage> FKept;
+    // Made on first use and kept: per algorithm, its lane set (none for algorithms
+    // without lanes) and a single-stream engine.
+    std::map<const THashEngineClass*, std::unique_ptr<TLanes>> FLanes;
+    std::map<const THashEngineClass*, std::unique_ptr<THashEngine>> FEngines;
+};
+
+} // namespace orvanta::cli

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -88,16 +90,32 @@ TLaneBatch::TLaneBatch(std::size_t PieceSize, THexCase Case) : FPieceSize(PieceS
 
 TLaneBatch::~TLaneBatch() = default;
 
+void TLaneBatch::TWipeAndFree::operator()(std::uint8_t* Data) const noexcept
+{
+    for (std::size_t Slot = 0; Slot < Used.size(); ++Slot)
+        SecureZero(Data + Slot * Stride, Used[Slot]);
+    std::free(Data);
+}
+
 std::span<std::uint8_t> TLaneBatch::Space()
 {
-    if (!FBuffers)
-        FBuffers.emplace(FPieceSize, kMessages);
-    return {FBuffers->Fill(FKept.size()), FPieceSize};
+    if (!FSlots) {
+        constexpr std::size_t kPage = 4096;
+        const std::size_t Stride = FPieceSize + 64;
+        const std::size_t Bytes = (kMessages * Stride + kPage - 1) / kPage * kPage;
+        FSlots = {static_cast<std::uint8_t*>(std::aligned_alloc(kPage, Bytes)), TWipeAndFree(Stride)};
+        if (!FSlots)
+            throw std::bad_alloc();
+    }
+    return {FSlots.get() + FKept.size() * FSlots.get_deleter().Stride, FPieceSize};
 }
 
 void TLaneBatch::Keep(std::size_t Size, std::span<const TCliAlgorithm* const> Rows, std::vector<std::string>& Hex)
 {
-    FKept.push_back({FBuffers->Piece(FKept.size()), Size, Rows, &Hex});
+    const std::size_t Slot = FKept.size();
+    std::size_t& Used = FSlots.get_deleter().Used[Slot];
+    Used = std::max(Used, Size);
+    FKept.push_back({FSlots.get() + Slot * FSlots.get_deleter().Stride, Size, Rows, &Hex});
 }
 
 void TLaneBatch::Run()

@@ -7,20 +7,22 @@
 // single-stream engines otherwise. Each thread has a batch of its own: nothing here is
 // shared between threads.
 //
-// Memory: kMessages piece buffers (16 x 256 KiB = 4 MiB per thread at the default
-// piece), made when the thread first reads a file, wiped as far as they were used
-// before they go back; the lane sets add a few KiB each.
+// Memory: kMessages piece buffers (32 x 256 KiB = 8 MiB per thread at the default
+// piece), reserved when the thread first reads a file. Only the pages files were read
+// into are ever touched, and only those bytes are wiped when the buffers go back: a run
+// of tiny files costs a page per slot, not 4 MiB of page faults. The lane sets add a few
+// KiB each.
 
 #include "Algorithms.h"
 #include "Pieces.h"
 
 #include "engine/DigestText.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -38,14 +40,15 @@ struct TBatchMessage {
 class TLaneBatch {
 public:
     // As many files as the widest lane set has lanes.
-    static constexpr std::size_t kMessages = 16;
+    static constexpr std::size_t kMessages = 32;
 
     TLaneBatch(std::size_t PieceSize, THexCase Case);
     ~TLaneBatch();
     TLaneBatch(const TLaneBatch&) = delete;
     TLaneBatch& operator=(const TLaneBatch&) = delete;
 
-    // Room for the next file, a piece long; the batch must not be Full.
+    // Room for the next file, a piece long; the batch must not be Full. Bytes read there
+    // and not kept must be wiped by whoever read them.
     std::span<std::uint8_t> Space();
     // The file read into Space() is kept, Size bytes of it.
     void Keep(std::size_t Size, std::span<const TCliAlgorithm* const> Rows, std::vector<std::string>& Hex);
@@ -62,7 +65,16 @@ private:
 
     const std::size_t FPieceSize;
     const THexCase FCase;
-    std::optional<TPieceBuffers> FBuffers;
+    // Slot I starts at I * (piece + 64 bytes): page-aligned slots would put the same
+    // block offset of every lane into the same cache sets.
+    struct TWipeAndFree {
+        TWipeAndFree() noexcept {} // not = default: the enclosing class is incomplete here
+        explicit TWipeAndFree(std::size_t SlotStride) noexcept : Stride(SlotStride) {}
+        std::size_t Stride = 0;
+        std::array<std::size_t, kMessages> Used{}; // per slot, bytes that held a file
+        void operator()(std::uint8_t* Data) const noexcept;
+    };
+    std::unique_ptr<std::uint8_t, TWipeAndFree> FSlots;
     std::vector<TBatchMessage> FKept;
     // Made on first use and kept: per algorithm, its lane set (none for algorithms
     // without lanes) and a single-stream engine.

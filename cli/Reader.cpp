@@ -2,6 +2,8 @@
 
 #include "Names.h"
 
+#include "platform/SecureZero.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -78,7 +80,7 @@ TReadResult TFileReader::Feed(const std::string& Name, const TSourceOptions& Opt
         // A FIFO may block its opening and its reads for as long as its writer likes.
         // One more look by name, only while files wait: a name that changes kind between
         // the look and the open delays their lines, it does not change them.
-        if (Keep->Holding && MayWait(Name, Options)) {
+        if (Keep->Holding && !Keep->KnownNotToWait && MayWait(Name, Options)) {
             Keep->BeforeWaiting();
             Keep->Holding = false;
         }
@@ -114,7 +116,11 @@ TReadResult TFileReader::FeedFrom(TInput& Input, std::span<THashEngine* const> E
     if (!FBuffers)
         FBuffers.emplace(FPieceSize, kPieces);
     TPieceBuffers& Buffers = *FBuffers;
-    const bool Keeping = Keep != nullptr && Keep->Space.size() >= Buffers.PieceSize();
+    // Only a file that fstat says fits in one read is read where it may be kept: a larger
+    // one goes straight into the ring, with no copy. Below kKeepFrom the system calls
+    // are nearly all of a file's cost, and keeping it gains nothing measurable.
+    const bool Keeping = Keep != nullptr && Keep->Space.size() >= Buffers.PieceSize()
+        && Input.Size >= std::int64_t{kKeepFrom} && static_cast<std::uint64_t>(Input.Size) < Buffers.PieceSize();
     std::uint8_t* const First = Keeping ? Keep->Space.data() : Buffers.Fill(0);
     const ssize_t Got = Input.Source.Read(First, Buffers.PieceSize());
     if (Got < 0)
@@ -132,8 +138,11 @@ TReadResult TFileReader::FeedFrom(TInput& Input, std::span<THashEngine* const> E
             Engine->Update(First, static_cast<std::uint32_t>(Count)); // at most one piece
         return {TSourceStatus::Ok, 0, Count};
     }
-    if (Keeping)
+    if (Keeping) {
+        // It grew since fstat: on through the ring, and nothing left behind in the slot.
         std::memcpy(Buffers.Fill(0), First, Count);
+        SecureZero(First, Count);
+    }
     if (Keep != nullptr && Keep->Holding)
         Keep->BeforeWaiting();
     TPieceJob Job(Buffers, Input.Source, Engines, Count);

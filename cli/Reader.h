@@ -78,8 +78,13 @@ public:
     TReadResult Feed(const std::string& Name, const TSourceOptions& Options, std::span<THashEngine* const> Engines,
         THelpBoard* Board, TProgressLine* Progress);
 
+    // Files smaller than this are never kept: measured with 3000 files of 1 to 16 KiB,
+    // lanes gain from 4 KiB (MD5) to 8-16 KiB (SHA-1 and SHA-256, which have their own
+    // instructions) and below that only add a name lookup per file.
+    static constexpr std::size_t kKeepFrom = 4096;
+
     // Where a file read by Feed may be kept whole instead of hashed here. Space: at
-    // least a piece; a named regular file whose whole content comes in its first read
+    // least a piece; a named regular file of kKeepFrom bytes or more whose whole content comes in its first read
     // (of one piece) is left there, its Count bytes vouched for as one version, the
     // engines untouched, and Kept set. While Holding (files kept before wait for a
     // digest), BeforeWaiting runs before this thread could wait: before opening a name
@@ -89,6 +94,7 @@ public:
         std::span<std::uint8_t> Space;
         bool Kept = false;
         bool Holding = false;
+        bool KnownNotToWait = false; // the caller has just looked at the name
         std::function<void()> BeforeWaiting;
     };
     TReadResult Feed(const std::string& Name, const TSourceOptions& Options, std::span<THashEngine* const> Engines,

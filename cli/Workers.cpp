@@ -20,11 +20,13 @@ unsigned ProcessorsAvailable()
     return Online > 0 ? static_cast<unsigned>(Online) : 1;
 }
 
-// Sixteen items per thread: enough that a thread finding the head busy has others to
-// take and that threads seldom sleep between tiny files; an item holds a name, its
-// engines and its digests, never file bytes, so the window costs little memory.
+// Sixteen items per thread beyond a full lane batch: enough that a thread finding the
+// head busy or parked has others to take, that threads seldom sleep between tiny files,
+// and that every thread's batch can fill; an item holds a name, its engines and its
+// digests, never file bytes, so the window costs little memory.
 TOrderedRun::TOrderedRun(unsigned Jobs, TProgressLine& Progress, THexCase Case)
-    : FJobs(Jobs != 0 ? Jobs : ProcessorsAvailable()), FCase(Case), FProgress(Progress), FItems(16 * std::size_t{FJobs} + 16),
+    : FJobs(Jobs != 0 ? Jobs : ProcessorsAvailable()), FCase(Case), FProgress(Progress),
+      FItems((16 + TLaneBatch::kMessages) * std::size_t{FJobs} + 16),
       FLanes(Case)
 {
 }
@@ -128,21 +130,26 @@ bool TOrderedRun::TryWork(TFileReader& Reader, TLanes& Lanes, TProgressLine* Pro
     // it takes a file that may keep it waiting: their lines must not wait for a FIFO's
     // writer. Reading the next item's name unclaimed is safe: it is published (W1) and
     // stays as it is until finished (W3).
+    // What the look found holds for that item only, when this thread claims it; a name
+    // looked at once is not looked at again by Feed.
+    std::optional<std::uint64_t> LookedAt;
     if (&Lanes == &FLanes && !Lanes.Parked.empty() && Index < FAdded.load(std::memory_order_acquire)) {
         const TItem& Next = FItems[Index % FItems.size()];
         if (Next.Read && MayWait(Next.Path, Next.Options))
             return RunParked(Lanes);
+        LookedAt = Index;
     }
     while (Index < FAdded.load(std::memory_order_acquire)) {
         if (FClaimed.compare_exchange_weak(Index, Index + 1, std::memory_order_acq_rel)) { // W2
-            Work(FItems[Index % FItems.size()], Reader, Lanes, Progress);
+            Work(FItems[Index % FItems.size()], Reader, Lanes, Progress, LookedAt == Index);
             return true;
         }
     }
     return false;
 }
 
-void TOrderedRun::Work(TItem& Item, TFileReader& Reader, TLanes& Lanes, TProgressLine* Progress) noexcept
+void TOrderedRun::Work(
+    TItem& Item, TFileReader& Reader, TLanes& Lanes, TProgressLine* Progress, bool KnownNotToWait) noexcept
 {
     try {
         if (Item.Read) {
@@ -155,8 +162,8 @@ void TOrderedRun::Work(TItem& Item, TFileReader& Reader, TLanes& Lanes, TProgres
             }
             // Reading a large file may wait for other threads, and a FIFO for its writer:
             // the parked items go first (W7).
-            TFileReader::TKeep Keep{
-                Lanes.Batch.Space(), false, !Lanes.Parked.empty(), [this, &Lanes] { RunParked(Lanes); }};
+            TFileReader::TKeep Keep{Lanes.Batch.Space(), false, !Lanes.Parked.empty(), KnownNotToWait,
+                [this, &Lanes] { RunParked(Lanes); }};
             Item.Outcome.Read =
                 Reader.Feed(Item.Path, Item.Options, Engines, FJobs > 1 ? this : nullptr, Progress, &Keep);
             if (Keep.Kept) {

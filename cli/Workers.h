@@ -121,7 +121,9 @@ private:
     bool FinishHead();
     bool TryWork(TFileReader& Reader, TLanes& Lanes, TProgressLine* Progress);
     bool TryHelp(TProgressLine* Progress);
-    void Work(TItem& Item, TFileReader& Reader, TLanes& Lanes, TProgressLine* Progress) noexcept;
+    // KnownNotToWait: this thread found the item's name to be no FIFO or device just now.
+    void Work(TItem& Item, TFileReader& Reader, TLanes& Lanes, TProgressLine* Progress,
+        bool KnownNotToWait = false) noexcept;
     // Digests the parked items and makes them kDone; false when none was parked.
     bool RunParked(TLanes& Lanes) noexcept;
     void WorkerLoop() noexcept;

@@ -689,12 +689,12 @@ class ReadFaultTest(Fixture):
     def test_a_small_file_changed_while_read_among_many_fails_alone(self):
         # Files of one read are digested together after they are read: the one that
         # changed must still be refused, and its neighbours in the batch digested.
-        names = [self.write("s%02d" % i, pattern(i * 37, i)) for i in range(20)]
-        names.insert(9, self.write("marked", pattern(300, 9)))
+        names = [self.write("s%02d" % i, pattern(4096 + i * 37, i)) for i in range(20)]
+        names.insert(9, self.write("marked", pattern(5000, 9)))
         for hook in ("grow", "retime"):
             for jobs in ("1", "2"):
                 with self.subTest(hook=hook, jobs=jobs):
-                    self.write("marked", pattern(300, 9))
+                    self.write("marked", pattern(5000, 9))
                     settings = {"ORVANTA_SHIM_HOOK_AT": "1", "ORVANTA_SHIM_HOOK": hook, "ORVANTA_SHIM_NO_LEASE": "1"}
                     code, out, err = self.under_shim(["-j", jobs, "-a", "md5,sha256", "--"] + names, settings)
                     others = [n for n in names if n != "marked"]
@@ -805,10 +805,12 @@ class ParallelTest(Fixture):
                 self.assertEqual(mine[:2], theirs[:2])
                 self.assertEqual(*same_messages(mine[2], tool, theirs[2]))
 
-    # Lengths at every padding edge of 64- and 128-byte blocks, a page, a few random ones
-    # up to the piece, and the piece's own edge: files of one read are digested many at a
-    # time, larger ones are not.
-    BATCH_SIZES = [0, 1, 55, 56, 63, 64, 111, 112, 119, 120, 127, 128, 200, 4096, 262143, 262144, 262145]
+    # Lengths at every padding edge of 64- and 128-byte blocks, below and above the
+    # smallest file that is kept for the lanes (4 KiB), a few random ones up to the piece,
+    # and the piece's own edge: files of one read from 4 KiB on are digested many at a
+    # time, smaller and larger ones are not.
+    EDGES = [0, 1, 55, 56, 63, 64, 111, 112, 119, 120, 127, 128, 200]
+    BATCH_SIZES = EDGES + [4095] + [4096 + n for n in EDGES] + [262143, 262144, 262145]
 
     def many_small_files(self):
         """Three directories of files of BATCH_SIZES and random lengths; their names."""
@@ -1169,7 +1171,8 @@ class UsageTest(Fixture):
             with open("/proc/cpuinfo") as f:
                 flags = set(next((l for l in f if l.startswith("flags")), "").split())
         avx512 = {"avx512f", "avx512vl", "bmi2", "avx2"} <= flags
-        lanes_of = {"sha384": 8, "sha512": 8}
+        # MD4 and MD5 step two registers of lanes together on AVX-512.
+        lanes_of = {"sha384": 8, "sha512": 8, "md4": 32, "md5": 32}
         # avx2 keeps every path but the AVX-512 ones.
         paths = {"portable": {}, "native": hardware, None: hardware}
         if "avx2" in cpu_choices():
@@ -1190,7 +1193,7 @@ class UsageTest(Fixture):
                     if cpu in (None, "native") and widest:
                         lane = "AVX-512, %d lanes" % wide
                     elif cpu != "portable" and "avx2" in flags:
-                        lane = "AVX2, %d lanes" % (wide // 2)
+                        lane = "AVX2, %d lanes" % (4 if name in ("sha384", "sha512") else 8)
                     else:
                         lane = "portable, 4 lanes"
                     return "%s; lanes: %s" % (single, lane)

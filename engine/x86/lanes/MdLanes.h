@@ -11,10 +11,12 @@
 namespace orvanta::x86 {
 
 // 16 lanes of 32-bit words in the ZMM registers.
-void Md4LanesAvx512(std::uint32_t* State, const std::uint8_t* const* Input, std::size_t Count) noexcept;
-void Md5LanesAvx512(std::uint32_t* State, const std::uint8_t* const* Input, std::size_t Count) noexcept;
 void Ripemd128LanesAvx512(std::uint32_t* State, const std::uint8_t* const* Input, std::size_t Count) noexcept;
 void Ripemd160LanesAvx512(std::uint32_t* State, const std::uint8_t* const* Input, std::size_t Count) noexcept;
+
+// 32 lanes: two ZMM registers per word, stepped together.
+void Md4LanesAvx512x2(std::uint32_t* State, const std::uint8_t* const* Input, std::size_t Count) noexcept;
+void Md5LanesAvx512x2(std::uint32_t* State, const std::uint8_t* const* Input, std::size_t Count) noexcept;
 
 // 8 lanes in the YMM registers.
 void Md4LanesAvx2(std::uint32_t* State, const std::uint8_t* const* Input, std::size_t Count) noexcept;

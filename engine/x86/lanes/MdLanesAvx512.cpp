@@ -1,5 +1,5 @@
 // The MD-family lane kernels on AVX-512: sixteen messages side by side, one 32-bit
-// word of each in every ZMM register. Rotations are single instructions (vprold) and
+// word of each in every ZMM register (thirty-two, in two registers, for MD4 and MD5). Rotations are single instructions (vprold) and
 // each boolean function one vpternlogd, whose immediate is the function's truth table
 // over the three inputs X = 0xF0, Y = 0xCC, Z = 0xAA.
 
@@ -54,7 +54,7 @@ ORVANTA_ROUND_FN void StoreState(std::uint32_t* Words, TRoundWord A) { _mm512_st
 // (one lane's block each) are interleaved by 32-bit and 64-bit unpacks within 128-bit
 // quarters, then the quarters are put in place by two rounds of 128-bit shuffles:
 // 64 shuffles for 16 blocks, where gathers would load the 256 words one by one.
-ORVANTA_ROUND_FN void LoadMessage(TRoundWord* X, const std::uint8_t* const* Input, std::size_t N)
+ORVANTA_ROUND_FN void Transpose(__m512i* X, const std::uint8_t* const* Input, std::size_t N)
 {
     __m512i R[16], T[16];
     for (std::size_t Lane = 0; Lane < kLanes; ++Lane)
@@ -75,29 +75,99 @@ ORVANTA_ROUND_FN void LoadMessage(TRoundWord* X, const std::uint8_t* const* Inpu
         const __m512i P1 = _mm512_shuffle_i32x4(R[E], R[4 + E], 0xEE);
         const __m512i Q0 = _mm512_shuffle_i32x4(R[8 + E], R[12 + E], 0x44);
         const __m512i Q1 = _mm512_shuffle_i32x4(R[8 + E], R[12 + E], 0xEE);
-        X[E].V = _mm512_shuffle_i32x4(P0, Q0, 0x88);
-        X[4 + E].V = _mm512_shuffle_i32x4(P0, Q0, 0xDD);
-        X[8 + E].V = _mm512_shuffle_i32x4(P1, Q1, 0x88);
-        X[12 + E].V = _mm512_shuffle_i32x4(P1, Q1, 0xDD);
+        X[E] = _mm512_shuffle_i32x4(P0, Q0, 0x88);
+        X[4 + E] = _mm512_shuffle_i32x4(P0, Q0, 0xDD);
+        X[8 + E] = _mm512_shuffle_i32x4(P1, Q1, 0x88);
+        X[12 + E] = _mm512_shuffle_i32x4(P1, Q1, 0xDD);
     }
 }
 
+ORVANTA_ROUND_FN void LoadMessage(TRoundWord* X, const std::uint8_t* const* Input, std::size_t N)
+{
+    __m512i T[16];
+    Transpose(T, Input, N);
+    for (std::size_t W = 0; W < 16; ++W)
+        X[W].V = T[W];
+}
+
 #include "MdLaneRounds.h"
+
+// Two sets of sixteen lanes stepped together: in MD4 and MD5 every step waits for the
+// one before it (four dependent instructions), so one register of lanes leaves the
+// vector units idle between steps; a second, independent register fills those gaps.
+// RIPEMD's two lines already give the processor two chains to overlap.
+namespace twin {
+
+constexpr std::size_t kLanes = 32;
+
+struct TRoundWord {
+    __m512i V[2];
+};
+
+ORVANTA_ROUND_FN TRoundWord operator+(TRoundWord A, TRoundWord B)
+{
+    return {{_mm512_add_epi32(A.V[0], B.V[0]), _mm512_add_epi32(A.V[1], B.V[1])}};
+}
+template <int S>
+ORVANTA_ROUND_FN TRoundWord Rotl(TRoundWord A)
+{
+    return {{_mm512_rol_epi32(A.V[0], S), _mm512_rol_epi32(A.V[1], S)}};
+}
+ORVANTA_ROUND_FN TRoundWord Constant(std::uint32_t K)
+{
+    const __m512i V = _mm512_set1_epi32(static_cast<int>(K));
+    return {{V, V}};
+}
+template <int Table>
+ORVANTA_ROUND_FN TRoundWord Logic(TRoundWord X, TRoundWord Y, TRoundWord Z)
+{
+    return {{_mm512_ternarylogic_epi32(X.V[0], Y.V[0], Z.V[0], Table),
+        _mm512_ternarylogic_epi32(X.V[1], Y.V[1], Z.V[1], Table)}};
+}
+ORVANTA_ROUND_FN TRoundWord Choose(TRoundWord X, TRoundWord Y, TRoundWord Z) { return Logic<0xCA>(X, Y, Z); }
+ORVANTA_ROUND_FN TRoundWord Pick(TRoundWord X, TRoundWord Y, TRoundWord Z) { return Logic<0xE4>(X, Y, Z); }
+ORVANTA_ROUND_FN TRoundWord Majority(TRoundWord X, TRoundWord Y, TRoundWord Z) { return Logic<0xE8>(X, Y, Z); }
+ORVANTA_ROUND_FN TRoundWord Parity(TRoundWord X, TRoundWord Y, TRoundWord Z) { return Logic<0x96>(X, Y, Z); }
+ORVANTA_ROUND_FN TRoundWord XorOrNot(TRoundWord X, TRoundWord Y, TRoundWord Z) { return Logic<0x2D>(X, Y, Z); }
+
+ORVANTA_ROUND_FN TRoundWord LoadState(const std::uint32_t* Words)
+{
+    return {{_mm512_loadu_si512(Words), _mm512_loadu_si512(Words + 16)}};
+}
+ORVANTA_ROUND_FN void StoreState(std::uint32_t* Words, TRoundWord A)
+{
+    _mm512_storeu_si512(Words, A.V[0]);
+    _mm512_storeu_si512(Words + 16, A.V[1]);
+}
+
+// Lanes 0-15 in the first register of each word, 16-31 in the second.
+ORVANTA_ROUND_FN void LoadMessage(TRoundWord* X, const std::uint8_t* const* Input, std::size_t N)
+{
+    __m512i Low[16], High[16];
+    Transpose(Low, Input, N);
+    Transpose(High, Input + 16, N);
+    for (std::size_t W = 0; W < 16; ++W)
+        X[W] = {{Low[W], High[W]}};
+}
+
+#include "MdLaneRounds.h"
+
+} // namespace twin
 
 #undef ORVANTA_ROUND_FN
 
 } // namespace
 
-__attribute__((target("avx512f"))) void Md4LanesAvx512(
+__attribute__((target("avx512f"))) void Md4LanesAvx512x2(
     std::uint32_t* State, const std::uint8_t* const* Input, std::size_t Count) noexcept
 {
-    RunLanes<4, md4::Block>(State, Input, Count);
+    twin::RunLanes<4, twin::md4::Block>(State, Input, Count);
 }
 
-__attribute__((target("avx512f"))) void Md5LanesAvx512(
+__attribute__((target("avx512f"))) void Md5LanesAvx512x2(
     std::uint32_t* State, const std::uint8_t* const* Input, std::size_t Count) noexcept
 {
-    RunLanes<4, md5::Block>(State, Input, Count);
+    twin::RunLanes<4, twin::md5::Block>(State, Input, Count);
 }
 
 __attribute__((target("avx512f"))) void Ripemd128LanesAvx512(

@@ -139,7 +139,7 @@ TReadResult TFileReader::FeedFrom(TInput& Input, std::span<THashEngine* const> E
         return {TSourceStatus::Ok, 0, Count};
     }
     if (Keeping) {
-        // It grew since fstat: on through the ring, and nothing left behind in the slot.
+        // Not the size fstat gave: on through the ring, and nothing left behind in the slot.
         std::memcpy(Buffers.Fill(0), First, Count);
         SecureZero(First, Count);
     }

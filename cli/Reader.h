@@ -84,9 +84,9 @@ public:
     static constexpr std::size_t kKeepFrom = 4096;
 
     // Where a file read by Feed may be kept whole instead of hashed here. Space: at
-    // least a piece; a named regular file of kKeepFrom bytes or more whose whole content comes in its first read
-    // (of one piece) is left there, its Count bytes vouched for as one version, the
-    // engines untouched, and Kept set. While Holding (files kept before wait for a
+    // least a piece; a named regular file of kKeepFrom bytes or more whose whole content
+    // comes in its first read (of one piece) is left there, its Count bytes vouched for
+    // as one version, the engines untouched, and Kept set. While Holding (files kept before wait for a
     // digest), BeforeWaiting runs before this thread could wait: before opening a name
     // that may be a FIFO or a device (one that is not a regular file now, unless only
     // regular files are opened), and before a file is fed through a piece job.

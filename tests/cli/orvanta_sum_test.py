@@ -854,6 +854,32 @@ class ParallelTest(Fixture):
                         self.assertEqual("".join(lines[k::len(algorithms)]).encode(),
                                          run([tool, "--"] + listed, cwd=self.dir)[1])
 
+    def test_many_small_files_are_checked_alike_on_every_lane_path_and_job_count(self):
+        # -c reads through the same batches: every intact file OK, the one changed (same
+        # length, so it is batched like the others) FAILED, whatever lanes ran.
+        names = self.many_small_files()
+        changed = next(n for n in names if os.path.getsize(self.path(n)) == 4096 + 64)
+        for name in ("md5", "sha256"):
+            if name not in {r.name for r in table()}:
+                continue
+            code, sums, err = ours(["-a", name, "--"] + names, cwd=self.dir)
+            self.assertEqual((code, err), (0, b""))
+            self.write("sums", sums)
+            with open(self.path(changed), "rb") as f:
+                data = f.read()
+            self.write(changed, bytes([data[0] ^ 1]) + data[1:])
+            expected = b"".join(b"%s: %s\n" % (n.encode(), b"FAILED" if n == changed else b"OK") for n in names)
+            for cpu in [None] + [c for c in cpu_choices() if c != "native"]:
+                env = {k: v for k, v in os.environ.items() if k != "ORVANTA_CPU"}
+                if cpu:
+                    env["ORVANTA_CPU"] = cpu
+                for jobs in ("1", "2"):
+                    with self.subTest(algorithm=name, cpu=cpu, jobs=jobs):
+                        self.assertEqual(ours(["-j", jobs, "-a", name, "-c", "sums"], cwd=self.dir, env=env),
+                                         (1, expected,
+                                          (PROGRAM + ": WARNING: 1 computed checksum did NOT match\n").encode()))
+            self.write(changed, data)
+
     def test_small_files_cost_a_fixed_set_of_calls_and_no_thread_each(self):
         strace = shutil.which("strace")
         if strace is None:

@@ -51,6 +51,18 @@ click() {
     xdotool mousemove --window "$1" "$2" "$3" click 1
 }
 
+# Chooses file $1 through the real open dialog of the main window $main.
+choose_file() {
+    click "$main" 388 24
+    local dialog
+    dialog=$(wait_window 'Open')
+    sleep 0.5
+    xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+    xdotool type --delay 5 "$1"
+    xdotool key Return
+    sleep 0.5
+}
+
 export HOME="$work" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=xcb
 mkdir -p docs
 printf 'abc' >"$work/abc.txt"
@@ -74,13 +86,7 @@ for _ in $(seq 1 60); do
 done
 
 # Choose the file through the real open dialog, pick MD5, compute.
-click "$main" 388 24
-dialog=$(wait_window 'Open')
-sleep 0.5
-xdotool windowactivate --sync "$dialog" 2>/dev/null || true
-xdotool type --delay 5 "$work/abc.txt"
-xdotool key Return
-sleep 0.5
+choose_file "$work/abc.txt"
 click "$main" 57 112
 sleep 0.3
 xdotool key Down Return
@@ -133,13 +139,7 @@ sleep 0.3
 
 # A big file: progress where the digest will appear. Sparse, so it needs no disk.
 truncate -s 3G "$work/dl.iso"
-click "$main" 388 24
-dialog=$(wait_window 'Open')
-sleep 0.5
-xdotool windowactivate --sync "$dialog" 2>/dev/null || true
-xdotool type --delay 5 "$work/dl.iso"
-xdotool key Return
-sleep 0.5
+choose_file "$work/dl.iso"
 xdotool key Escape Home Down Down Down Down Down # to the list, SHA-2 (512)
 click "$main" 141 111
 sleep 2

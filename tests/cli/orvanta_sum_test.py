@@ -87,6 +87,17 @@ def cpu_choices():
     return ["native", "portable"] if target_is_arm64() else ["native", "avx2", "portable"]
 
 
+def lane_runs():
+    """(cpu, jobs, environment) for every lane path this machine has (None: the one
+    chosen unforced) at one and two jobs."""
+    for cpu in [None] + [c for c in cpu_choices() if c != "native"]:
+        env = {k: v for k, v in os.environ.items() if k != "ORVANTA_CPU"}
+        if cpu:
+            env["ORVANTA_CPU"] = cpu
+        for jobs in ("1", "2"):
+            yield cpu, jobs, env
+
+
 # What each QEMU model offers of the SHA instructions (its arm64 Features names).
 QEMU_SHA_FEATURES = {"max": {"sha1", "sha2", "sha512"}, "cortex-a72": {"sha1", "sha2"}}
 
@@ -830,17 +841,13 @@ class ParallelTest(Fixture):
         forms = {"arguments": ["--"] + names, "files-from": ["--files-from", "list"], "tree": ["-r", "x", "y", "w"]}
         for form, operands in forms.items():
             first = None
-            for cpu in [None] + [c for c in cpu_choices() if c != "native"]:
-                env = {k: v for k, v in os.environ.items() if k != "ORVANTA_CPU"}
-                if cpu:
-                    env["ORVANTA_CPU"] = cpu
-                for jobs in ("1", "2"):
-                    with self.subTest(form=form, cpu=cpu, jobs=jobs):
-                        result = ours(["-j", jobs, "-a", ",".join(algorithms)] + operands, cwd=self.dir, env=env)
-                        self.assertEqual(result[0], 0, result[2])
-                        if first is None:
-                            first = result
-                        self.assertEqual(result, first)
+            for cpu, jobs, env in lane_runs():
+                with self.subTest(form=form, cpu=cpu, jobs=jobs):
+                    result = ours(["-j", jobs, "-a", ",".join(algorithms)] + operands, cwd=self.dir, env=env)
+                    self.assertEqual(result[0], 0, result[2])
+                    if first is None:
+                        first = result
+                    self.assertEqual(result, first)
             # Every algorithm coreutils has, line for line: one line per file and
             # algorithm, in the order named.
             lines = first[1].decode().splitlines(keepends=True)
@@ -869,15 +876,11 @@ class ParallelTest(Fixture):
                 data = f.read()
             self.write(changed, bytes([data[0] ^ 1]) + data[1:])
             expected = b"".join(b"%s: %s\n" % (n.encode(), b"FAILED" if n == changed else b"OK") for n in names)
-            for cpu in [None] + [c for c in cpu_choices() if c != "native"]:
-                env = {k: v for k, v in os.environ.items() if k != "ORVANTA_CPU"}
-                if cpu:
-                    env["ORVANTA_CPU"] = cpu
-                for jobs in ("1", "2"):
-                    with self.subTest(algorithm=name, cpu=cpu, jobs=jobs):
-                        self.assertEqual(ours(["-j", jobs, "-a", name, "-c", "sums"], cwd=self.dir, env=env),
-                                         (1, expected,
-                                          (PROGRAM + ": WARNING: 1 computed checksum did NOT match\n").encode()))
+            for cpu, jobs, env in lane_runs():
+                with self.subTest(algorithm=name, cpu=cpu, jobs=jobs):
+                    self.assertEqual(ours(["-j", jobs, "-a", name, "-c", "sums"], cwd=self.dir, env=env),
+                                     (1, expected,
+                                      (PROGRAM + ": WARNING: 1 computed checksum did NOT match\n").encode()))
             self.write(changed, data)
 
     def test_small_files_cost_a_fixed_set_of_calls_and_no_thread_each(self):

@@ -74,9 +74,10 @@ public:
           Held_(Path.Lanes * TTraits::kStateWords), Inputs_(Path.Lanes)
     {
         // Each lane: its tail, then its piece, the whole rounded to pages and then moved
-        // on by one cache line per lane.
+        // on by one cache line per lane. Without pieces the tails alone lie side by
+        // side: a few blocks in all, which share no cache sets.
         const std::size_t Used = 2 * kBlockSize + PieceBytes;
-        const std::size_t Stride = (Used + kPage - 1) / kPage * kPage + kLine;
+        const std::size_t Stride = PieceBytes == 0 ? Used : (Used + kPage - 1) / kPage * kPage + kLine;
         ArenaBytes_ = Stride * Path.Lanes + kPage;
         Arena_ = std::make_unique<std::uint8_t[]>(ArenaBytes_);
         const std::uintptr_t At = reinterpret_cast<std::uintptr_t>(Arena_.get());

@@ -3,10 +3,7 @@
 #if defined(ORVANTA_ENGINE_SHANI)
 #include "../CpuFeatures.h"
 #include "../x86/lanes/MdLanes.h"
-#if __has_include("../x86/lanes/ShaLanes.h")
 #include "../x86/lanes/ShaLanes.h"
-#define ORVANTA_SHA_LANES 1
-#endif
 #endif
 
 namespace orvanta {
@@ -75,14 +72,8 @@ ORVANTA_TWIN_LANES(TMd4Framing, Md4Lanes)
 ORVANTA_TWIN_LANES(TMd5Framing, Md5Lanes)
 ORVANTA_VECTOR_LANES(TRipemd128Framing, Avx512Vl, Ripemd128Lanes)
 ORVANTA_VECTOR_LANES(TRipemd160Framing, Avx512Vl, Ripemd160Lanes)
-#if defined(ORVANTA_SHA_LANES)
 ORVANTA_VECTOR_LANES(TSha1Framing, Avx512Bw, Sha1Lanes)
 ORVANTA_VECTOR_LANES(TSha256Framing, Avx512Bw, Sha256Lanes)
 ORVANTA_VECTOR_LANES(TSha512Framing, Avx512Bw, Sha512Lanes)
-#else
-ORVANTA_PORTABLE_LANES(TSha1Framing)
-ORVANTA_PORTABLE_LANES(TSha256Framing)
-ORVANTA_PORTABLE_LANES(TSha512Framing)
-#endif
 
 } // namespace orvanta

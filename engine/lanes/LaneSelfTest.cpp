@@ -1,6 +1,7 @@
 #include "LaneSelfTest.h"
 
 #include "../../platform/HexText.h"
+#include "LaneEngines.h"
 #include "LaneHash.h"
 
 #include <cstddef>
@@ -31,20 +32,13 @@ bool LanesPass()
     return Passed;
 }
 
-template <class... TEngines>
-bool AnyLanesPass(const THashEngineClass& Class)
-{
-    bool Passed = true;
-    (void)((&Class == &ClassOf<TEngines>() ? (Passed = LanesPass<TEngines>(), true) : false) || ...);
-    return Passed;
-}
-
 } // namespace
 
 bool RunLaneSelfTest(const THashEngineClass& Class)
 {
-    return AnyLanesPass<THash_md4, THash_md5, THash_sha1, THash_sha256, THash_sha384, THash_sha512, THash_ripemd128,
-        THash_ripemd160>(Class);
+    bool Passed = true;
+    WithLaneEngine(Class, [&Passed]<class TEngine>() { Passed = LanesPass<TEngine>(); });
+    return Passed;
 }
 
 } // namespace orvanta

@@ -1,14 +1,14 @@
 #include "LaneBatch.h"
 
+#include "engine/lanes/LaneEngines.h"
 #include "engine/lanes/LaneHash.h"
-#include "platform/HexText.h"
 #include "platform/SecureZero.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <new>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace orvanta::cli {
@@ -18,8 +18,8 @@ public:
     virtual ~TLanes() = default;
     // Whether Count messages go faster through the lanes than one after the other.
     virtual bool Pays(std::size_t Count) const = 0;
-    // Each message's digest, as lower-case hex, into Out (same order).
-    virtual void Digest(std::span<const TBatchMessage* const> Messages, std::span<std::string> Out) = 0;
+    // Each message's digest, as hex in Case, into Out (same order).
+    virtual void Digest(std::span<const TBatchMessage* const> Messages, std::span<std::string> Out, THexCase Case) = 0;
 };
 
 namespace {
@@ -43,7 +43,7 @@ public:
         return Count >= std::max<std::size_t>(3, Lanes / 4);
     }
 
-    void Digest(std::span<const TBatchMessage* const> Messages, std::span<std::string> Out) override
+    void Digest(std::span<const TBatchMessage* const> Messages, std::span<std::string> Out, THexCase Case) override
     {
         std::vector<std::size_t> Owner(FSet.Lanes());
         std::uint8_t Digest[TLaneHash<TEngine>::kDigestBytes];
@@ -65,7 +65,7 @@ public:
                 if (FSet.Status(Lane) != TLaneStatus::Done)
                     continue;
                 FSet.Final(Lane, Digest);
-                Out[Owner[Lane]] = BytesToHex(Digest, sizeof Digest);
+                Out[Owner[Lane]] = DigestToHex(Digest, sizeof Digest, Case);
                 ++Done;
             }
         }
@@ -76,17 +76,33 @@ private:
     TLaneHash<TEngine> FSet;
 };
 
-template <class... TEngines>
-std::unique_ptr<TLaneBatch::TLanes> LanesFor(const THashEngineClass& Class)
-{
-    std::unique_ptr<TLaneBatch::TLanes> Made;
-    (void)((&Class == &ClassOf<TEngines>() ? (Made = std::make_unique<TLanesOf<TEngines>>(), true) : false) || ...);
-    return Made;
-}
-
 } // namespace
 
-TLaneBatch::TLaneBatch(std::size_t PieceSize, THexCase Case) : FPieceSize(PieceSize), FCase(Case) {}
+TLaneBatch::TLaneBatch(std::size_t PieceSize, THexCase Case) : FPieceSize(PieceSize), FCase(Case)
+{
+    FKept.reserve(kMessages);
+}
+
+TLaneBatch::TLanes* TLaneBatch::LanesOf(const THashEngineClass& Class)
+{
+    auto Lanes = FLanes.find(&Class);
+    if (Lanes == FLanes.end()) {
+        std::unique_ptr<TLanes> Made;
+        WithLaneEngine(Class, [&Made]<class TEngine>() { Made = std::make_unique<TLanesOf<TEngine>>(); });
+        Lanes = FLanes.emplace(&Class, std::move(Made)).first;
+    }
+    return Lanes->second.get();
+}
+
+bool TLaneBatch::Worth(std::span<const TCliAlgorithm* const> Rows)
+{
+    // A full batch is the best a lane set gets: where even that does not pay, keeping the
+    // file would only delay it.
+    return std::any_of(Rows.begin(), Rows.end(), [this](const TCliAlgorithm* Row) {
+        const TLanes* Lanes = LanesOf(*Row->EngineClass);
+        return Lanes != nullptr && Lanes->Pays(kMessages);
+    });
+}
 
 TLaneBatch::~TLaneBatch() = default;
 
@@ -129,13 +145,20 @@ void TLaneBatch::Run()
         Message.Hex->assign(Message.Rows.size(), std::string());
     // Each algorithm once, however many files and rows ask for it.
     std::vector<const TCliAlgorithm*> Seen;
-    for (const TBatchMessage& Message : FKept) {
-        for (const TCliAlgorithm* Row : Message.Rows) {
-            if (std::find(Seen.begin(), Seen.end(), Row) == Seen.end()) {
-                Seen.push_back(Row);
-                RunAlgorithm(*Row);
+    try {
+        for (const TBatchMessage& Message : FKept) {
+            for (const TCliAlgorithm* Row : Message.Rows) {
+                if (std::find(Seen.begin(), Seen.end(), Row) == Seen.end()) {
+                    Seen.push_back(Row);
+                    RunAlgorithm(*Row);
+                }
             }
         }
+    } catch (...) {
+        // A lane set left midway holds lanes of this batch that the next would finish
+        // as its own: drop them all (each wipes itself).
+        FLanes.clear();
+        throw;
     }
 }
 
@@ -152,20 +175,11 @@ void TLaneBatch::RunAlgorithm(const TCliAlgorithm& Row)
     };
 
     const THashEngineClass* Class = Row.EngineClass;
-    auto Lanes = FLanes.find(Class);
-    if (Lanes == FLanes.end())
-        Lanes = FLanes.emplace(Class, LanesFor<THash_md4, THash_md5, THash_sha1, THash_sha256, THash_sha384,
-                                          THash_sha512, THash_ripemd128, THash_ripemd160>(*Class))
-                    .first;
-    if (Lanes->second && Lanes->second->Pays(Messages.size())) {
+    if (TLanes* Lanes = LanesOf(*Class); Lanes != nullptr && Lanes->Pays(Messages.size())) {
         std::vector<std::string> Hex(Messages.size());
-        Lanes->second->Digest(Messages, Hex);
-        for (std::size_t I = 0; I < Messages.size(); ++I) {
-            if (FCase == THexCase::Lower)
-                std::transform(Hex[I].begin(), Hex[I].end(), Hex[I].begin(),
-                    [](unsigned char C) { return static_cast<char>(std::tolower(C)); });
+        Lanes->Digest(Messages, Hex, FCase);
+        for (std::size_t I = 0; I < Messages.size(); ++I)
             Store(*Messages[I], Hex[I]);
-        }
         return;
     }
     std::unique_ptr<THashEngine>& Engine = FEngines[Class];

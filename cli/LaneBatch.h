@@ -8,10 +8,10 @@
 // shared between threads.
 //
 // Memory: kMessages piece buffers (32 x 256 KiB = 8 MiB per thread at the default
-// piece), reserved when the thread first reads a file. Only the pages files were read
+// piece), reserved when the thread first keeps a file. Only the pages files were read
 // into are ever touched, and only those bytes are wiped when the buffers go back: a run
-// of tiny files costs a page per slot, not 4 MiB of page faults. The lane sets add a few
-// KiB each.
+// of tiny files costs a page per slot, not 8 MiB of page faults. Each lane set adds two
+// blocks per lane (4 KiB for 32 lanes of MD5) and its states.
 
 #include "Algorithms.h"
 #include "Pieces.h"
@@ -47,6 +47,10 @@ public:
     TLaneBatch(const TLaneBatch&) = delete;
     TLaneBatch& operator=(const TLaneBatch&) = delete;
 
+    // Whether a file with these rows is worth keeping: some row's lane set pays for a
+    // full batch on this processor (never on the portable lanes, nor for SHA-1 and
+    // SHA-256 on fewer than 16 lanes).
+    bool Worth(std::span<const TCliAlgorithm* const> Rows);
     // Room for the next file, a piece long; the batch must not be Full. Bytes read there
     // and not kept must be wiped by whoever read them.
     std::span<std::uint8_t> Space();
@@ -62,6 +66,8 @@ public:
 
 private:
     void RunAlgorithm(const TCliAlgorithm& Row);
+    // The algorithm's lane set, made on first use; nullptr for one without lanes.
+    TLanes* LanesOf(const THashEngineClass& Class);
 
     const std::size_t FPieceSize;
     const THexCase FCase;

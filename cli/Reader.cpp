@@ -97,8 +97,11 @@ TReadResult TFileReader::Feed(const std::string& Name, const TSourceOptions& Opt
         Progress->Clear();
     CloseInput(Input, Result);
     if (Result.Status != TSourceStatus::Ok) {
-        if (Keep != nullptr)
-            Keep->Kept = false; // what was read is not one version: nothing to digest
+        if (Keep != nullptr && Keep->Kept) {
+            // What was read is not one version: nothing to digest, and nothing left behind.
+            SecureZero(Keep->Space.data(), static_cast<std::size_t>(Result.Bytes));
+            Keep->Kept = false;
+        }
         for (THashEngine* Engine : Engines)
             Engine->Wipe();
     }

@@ -162,7 +162,8 @@ void TOrderedRun::Work(
             }
             // Reading a large file may wait for other threads, and a FIFO for its writer:
             // the parked items go first (W7).
-            TFileReader::TKeep Keep{Lanes.Batch.Space(), false, !Lanes.Parked.empty(), KnownNotToWait,
+            TFileReader::TKeep Keep{Lanes.Batch.Worth(Item.Rows) ? Lanes.Batch.Space() : std::span<std::uint8_t>(),
+                false, !Lanes.Parked.empty(), KnownNotToWait,
                 [this, &Lanes] { RunParked(Lanes); }};
             Item.Outcome.Read =
                 Reader.Feed(Item.Path, Item.Options, Engines, FJobs > 1 ? this : nullptr, Progress, &Keep);

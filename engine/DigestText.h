@@ -21,4 +21,7 @@ enum class THexCase { Upper, Lower };
 // byte, in buffer order. Throws EHashEngine for an engine that was not started.
 std::string FinishToHex(THashEngine& Engine, THexCase Case = THexCase::Upper);
 
+// A digest already finished (by a lane set, say) as the same text.
+std::string DigestToHex(const void* Digest, std::size_t Size, THexCase Case);
+
 } // namespace orvanta

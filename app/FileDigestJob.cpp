@@ -2,6 +2,7 @@
 
 #include "../engine/DigestText.h"
 #include "../engine/Registry.h"
+#include "../platform/SecureZero.h"
 
 #include <array>
 #include <cerrno>
@@ -125,10 +126,18 @@ void TFileDigestsJob::Run()
         return;
     constexpr std::size_t kPiece = std::size_t{256} << 10;
     const std::unique_ptr<unsigned char[]> Buffer(new unsigned char[kPiece]);
+    // The file's bytes do not outlive the job, however it ends.
+    struct TWipe {
+        unsigned char* Data;
+        ~TWipe() { SecureZero(Data, kPiece); }
+    } Wipe{Buffer.get()};
     // To the end, wherever it is: the size the file announces is no measure of a
     // pseudo-file, nor of a file that changes while it is read.
     for (;;) {
         if (FCancel.load(std::memory_order_relaxed)) {
+            // The engines hold what was read so far and stay with the window.
+            for (THashEngine* Engine : FEngines)
+                Engine->Wipe();
             FSource.Finish();
             FStatus = TFileDigestStatus::ReadFailed;
             FCancelled = true;

@@ -452,7 +452,8 @@ void TForm1::RunAlive(orvanta::TFileDigestsJob& Job)
     Worker.join();
     if (Failure)
         std::rethrow_exception(Failure);
-    if (FCloseAfterJob)
+    // Taken once: a window that outlives that close must not close after its next job.
+    if (std::exchange(FCloseAfterJob, false))
         QTimer::singleShot(0, this, &QWidget::close);
 }
 

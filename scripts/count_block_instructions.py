@@ -1,22 +1,21 @@
 #!/usr/bin/env python3
-"""Instructions per block of each SHA code path, read from the generated code.
+"""Instructions per block of each SHA code path, read from the generated AArch64 code.
 
 Usage: count_block_instructions.py OBJDUMP OBJECT...
 
 For every run-of-blocks function in the objects (the paths' Blocks entries), finds the
 loop that takes one block per turn (the longest backward branch) and counts what one
-turn executes, by kind: the SHA instructions, other vector instructions, loads and
-stores, scalar arithmetic. A turn has no branches inside it apart from the loop's own,
-so the count is exact for the code as compiled. A call in the loop to a function of the
-same object (the portable block function) adds that function's instructions, which run
-straight through; calls elsewhere (memset wiping a schedule) are listed, not counted.
+turn executes, by kind: the SHA instructions, loads and stores, and all the others. A
+turn has no branches inside it apart from the loop's own, so the count is exact for the
+code as compiled. A call in the loop to a function of the same object (the portable
+block function) adds that function's instructions, which run straight through; calls
+elsewhere (memset wiping a schedule) are listed, not counted.
 """
 
 import re
 import subprocess
 import sys
 
-LINE = re.compile(r"^\s*([0-9a-f]+):\s+[0-9a-f]{8}\s+(\S+)\s*(.*)$")
 BRANCH = re.compile(r"^(b\.\w+|b|cbn?z|tbn?z)$")
 
 

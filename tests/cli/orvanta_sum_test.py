@@ -147,6 +147,25 @@ class Fixture(unittest.TestCase):
     def path(self, name):
         return os.path.join(self.dir, name)
 
+    def as_nobody(self):
+        """(prefix that runs a command as nobody, orvanta-sum's command for nobody); None
+        without root and setpriv. An emulator opens the program as nobody, and the build
+        tree may lie below a folder only root may enter: it then runs a copy that nobody
+        may read."""
+        setpriv = shutil.which("setpriv")
+        if os.geteuid() != 0 or setpriv is None:
+            return None
+        command = COMMAND
+        if len(COMMAND) > 1:
+            place = tempfile.mkdtemp(prefix="orvanta-sum-program-")
+            self.addCleanup(shutil.rmtree, place, True)
+            os.chmod(place, 0o755)
+            copy = os.path.join(place, os.path.basename(BINARY))
+            shutil.copy2(BINARY, copy)
+            os.chmod(copy, 0o755)
+            command = COMMAND[:-1] + [copy]
+        return [setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"], command
+
     def write(self, name, data):
         with open(self.path(name), "wb") as f:
             f.write(data)
@@ -510,16 +529,15 @@ class FilesTest(Fixture):
                         self.assertEqual(*same_messages(mine[2], tool, theirs[2]))
 
     def test_permission_denied(self):
-        setpriv = shutil.which("setpriv")
-        if os.geteuid() != 0 or setpriv is None:
+        nobody = self.as_nobody()
+        if nobody is None:
             self.skipTest("needs root and setpriv to drop to another user")
         row = table()[0]
         self.write("secret", b"secret")
         self.write("open", b"open")
         os.chmod(self.path("secret"), 0o600)
         os.chmod(self.path("open"), 0o644)
-        drop = [setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"]
-        code, out, err = run(drop + COMMAND + ["-a", row.name, "secret", "open"], cwd=self.dir)
+        code, out, err = run(sum(nobody, []) + ["-a", row.name, "secret", "open"], cwd=self.dir)
         self.assertEqual(code, 1)
         self.assertEqual(err, (PROGRAM + ": secret: Permission denied\n").encode())
         self.assertTrue(out.endswith(b"  open\n"))
@@ -736,8 +754,8 @@ class ReadFaultTest(Fixture):
         # Another process rewrites a root-owned file in place at the same size, all A
         # then all B; read as nobody (who may take no lease), it gives the digest of one
         # of the two, or is refused as changed: never the digest of a mix.
-        setpriv = shutil.which("setpriv")
-        if os.geteuid() != 0 or setpriv is None:
+        nobody = self.as_nobody()
+        if nobody is None:
             self.skipTest("needs root and setpriv to read as a user who gets no lease")
         size = 100000
         self.write("rewritten", b"A" * size)
@@ -752,11 +770,10 @@ class ReadFaultTest(Fixture):
                     os.pwrite(fd, b"B" * size, 0)
             finally:
                 os._exit(0)
-        drop = [setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"]
         tally = {"whole": 0, "changed": 0}
         try:
             for _ in range(100):
-                code, out, err = run(drop + COMMAND + ["-a", "md5", "rewritten"], cwd=self.dir)
+                code, out, err = run(sum(nobody, []) + ["-a", "md5", "rewritten"], cwd=self.dir)
                 if code == 0:
                     self.assertIn(out.split()[0], whole)
                     tally["whole"] += 1
@@ -791,27 +808,27 @@ class ParallelTest(Fixture):
         os.mkdir(self.path("a directory"))
         names[2:2] = ["missing", "a directory", "-"]
         names.insert(8, "-")
-        command = []
-        setpriv = shutil.which("setpriv")
-        if os.geteuid() == 0 and setpriv:
+        command, program = [], COMMAND
+        nobody = self.as_nobody()
+        if nobody is not None:
             self.write("secret", b"secret")
             os.chmod(self.path("secret"), 0o600)
             names.insert(5, "secret")
-            command = [setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"]
+            command, program = nobody
         piped = pattern(400000, 8)
         rows = [r.name for r in table()]
         for algorithms in ([rows[0]], rows, list(reversed(rows))[:3]):
-            _, one_job_out, one_job_err = run(command + COMMAND + ["-j", "1", "-a", ",".join(algorithms), "--"] + names,
+            _, one_job_out, one_job_err = run(command + program + ["-j", "1", "-a", ",".join(algorithms), "--"] + names,
                                               cwd=self.dir, input_bytes=piped)
             self.assertIn(b"missing: No such file", one_job_err)
             for jobs in ("2", "3", "16"):
                 with self.subTest(algorithms=algorithms, jobs=jobs):
-                    self.assertEqual(run(command + COMMAND + ["-j", jobs, "-a", ",".join(algorithms), "--"] + names,
+                    self.assertEqual(run(command + program + ["-j", jobs, "-a", ",".join(algorithms), "--"] + names,
                                          cwd=self.dir, input_bytes=piped), (1, one_job_out, one_job_err))
         for row, tool in self.need_coreutils():
             with self.subTest(tool=tool):
                 theirs = run(command + [tool, "--"] + names, cwd=self.dir, input_bytes=piped)
-                mine = run(command + COMMAND + ["-j", "4", "-a", row.name, "--"] + names, cwd=self.dir,
+                mine = run(command + program + ["-j", "4", "-a", row.name, "--"] + names, cwd=self.dir,
                            input_bytes=piped)
                 self.assertEqual(mine[:2], theirs[:2])
                 self.assertEqual(*same_messages(mine[2], tool, theirs[2]))
@@ -1065,15 +1082,14 @@ class TreeTest(Fixture):
                                                        for n in skipped))
 
     def test_unreadable_directory_is_reported_and_the_walk_goes_on(self):
-        setpriv = shutil.which("setpriv")
-        if os.geteuid() != 0 or setpriv is None:
+        nobody = self.as_nobody()
+        if nobody is None:
             self.skipTest("needs root and setpriv to drop to another user")
         os.makedirs(self.path("t/locked"))
         for name in ("t/a", "t/locked/s", "t/z"):
             self.write(name, b"x")
         os.chmod(self.path("t/locked"), 0o700)
-        drop = [setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"]
-        code, out, err = run(drop + COMMAND + ["-r", "t"], cwd=self.dir)
+        code, out, err = run(sum(nobody, []) + ["-r", "t"], cwd=self.dir)
         self.assertEqual(code, 1)
         self.assertEqual(err, (PROGRAM + ": t/locked: Permission denied\n").encode())
         self.assertEqual([l.split(b"  ")[1] for l in out.splitlines()], [b"t/a", b"t/z"])

@@ -148,17 +148,30 @@ void TFileDigestsJob::Run()
             Engine->Update(Buffer.get(), static_cast<std::uint32_t>(Got));
         // This thread is the only writer, so a load and a store add without a race.
         FDone.store(FDone.load(std::memory_order_relaxed) + Got, std::memory_order_relaxed);
-        if (Got < kPiece)
-            break;
-    }
-    for (THashEngine* Engine : FEngines)
-        FDigests.push_back(FinishToHex(*Engine));
-    const TSourceStatus Finished = FSource.Finish();
-    if (Finished != TSourceStatus::Ok) {
-        FStatus = TFileDigestStatus::ReadFailed;
-        FReason = Finished;
-        FError = FSource.Error();
-        FDigests.clear();
+        if (Got < kPiece) {
+            for (THashEngine* Engine : FEngines)
+                FDigests.push_back(FinishToHex(*Engine));
+            TSourceStatus Finished = FSource.Finish();
+            if (Finished == TSourceStatus::Stopped) {
+                // The process was stopped meanwhile and gave its read lease back: the
+                // same open file is read again from its start.
+                FDigests.clear();
+                Finished = FSource.Restart();
+                if (Finished == TSourceStatus::Ok) {
+                    for (THashEngine* Engine : FEngines)
+                        Engine->Init();
+                    FDone.store(0, std::memory_order_relaxed);
+                    continue;
+                }
+            }
+            if (Finished != TSourceStatus::Ok) {
+                FStatus = TFileDigestStatus::ReadFailed;
+                FReason = Finished;
+                FError = FSource.Error();
+                FDigests.clear();
+            }
+            return;
+        }
     }
 }
 
@@ -172,6 +185,7 @@ std::string DescribeFailure(TSourceStatus Reason, int Error)
     case TSourceStatus::Changed: return "It changed while it was read.";
     // The window excludes no file; should it ever, the reason is the same to the user.
     case TSourceStatus::Excluded: return "It is the file being written.";
+    case TSourceStatus::Stopped: return "It was being read when the program was stopped.";
     case TSourceStatus::OpenFailed:
     case TSourceStatus::ReadFailed: break;
     }

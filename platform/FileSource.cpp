@@ -1,16 +1,25 @@
 #include "FileSource.h"
 
+#include "SecureZero.h"
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace orvanta {
 
@@ -59,6 +68,91 @@ void LeaseBroken(int, siginfo_t* Info, void*)
     gLeaseSlot[Fd].store(kLeaseHeld, std::memory_order_release);
 }
 
+// A stop by the terminal gives every lease of the process back first: a stopped run must
+// not keep a writer waiting for the lease-break time (45 s by default).
+//
+// Invariants:
+//  S1 gStopping is raised before the handler looks at any slot, and a thread takes a
+//     lease only inside a taking section (gTakers counts the threads in one) that first
+//     finds gStopping low. The handler waits until no other thread is in a section, so
+//     after that wait every lease taken is in a slot marked kLeaseHeld, and none is
+//     taken until gStopping is lowered again, after the process is continued.
+//  S2 gStops moves before any lease is given back for a stop, and a source reads it when
+//     it takes its lease: a lease found gone at Finish, with gStops moved since, may have
+//     been given back for a stop, and the file is read again rather than refused.
+//  S3 The handler gives back a lease as the break handler does, through the slot's
+//     kLeaseHeld -> kInHandler -> kLeaseHeld moves, so it never acts on a descriptor
+//     that is being closed.
+std::atomic<bool> gStopping{false};
+std::atomic<int> gTakers{0};
+std::atomic<std::uint32_t> gStops{0};
+thread_local volatile sig_atomic_t tInTaking = 0;
+constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free
+        && std::atomic<std::uint32_t>::is_always_lock_free,
+    "touched in a signal handler");
+
+void StopRequested(int Signal, siginfo_t*, void*);
+
+bool InstallStopHandler(int Signal)
+{
+    struct sigaction Action {};
+    Action.sa_sigaction = StopRequested;
+    Action.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&Action.sa_mask);
+    for (const int Other : kStopSignals)
+        sigaddset(&Action.sa_mask, Other);
+    return ::sigaction(Signal, &Action, nullptr) == 0;
+}
+
+void StopRequested(int Signal, siginfo_t*, void*)
+{
+    const int Saved = errno;
+    gStopping.store(true, std::memory_order_seq_cst); // S1
+    gStops.fetch_add(1, std::memory_order_seq_cst);   // S2
+    // Threads in a taking section finish it in a few system calls that never wait; a
+    // section this very thread was interrupted in is not waited for.
+    const int Own = tInTaking != 0 ? 1 : 0;
+    while (gTakers.load(std::memory_order_seq_cst) > Own) {
+        const timespec Pause{0, 50000};
+        ::nanosleep(&Pause, nullptr);
+    }
+    for (int Fd = 0; Fd < kLeaseSlots; ++Fd) {
+        std::uint8_t Expected = kLeaseHeld;
+        if (!gLeaseSlot[Fd].compare_exchange_strong(Expected, kInHandler, std::memory_order_acquire)) // S3
+            continue;
+        ::fcntl(Fd, F_SETLEASE, F_UNLCK);
+        gLeaseSlot[Fd].store(kLeaseHeld, std::memory_order_release);
+    }
+    // Now stop as the signal's default action would, and carry on where we were once
+    // continued.
+    struct sigaction Default {};
+    Default.sa_handler = SIG_DFL;
+    sigemptyset(&Default.sa_mask);
+    ::sigaction(Signal, &Default, nullptr);
+    sigset_t Pending;
+    sigemptyset(&Pending);
+    sigaddset(&Pending, Signal);
+    ::raise(Signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &Pending, nullptr); // the process stops here
+    ::pthread_sigmask(SIG_BLOCK, &Pending, nullptr);   // until the handler returns
+    InstallStopHandler(Signal);
+    gStopping.store(false, std::memory_order_seq_cst);
+    errno = Saved;
+}
+
+// Installed once, with the lease handler, for the stop signals that still have their
+// default action; one that a program handles itself is left to it.
+void InstallStopHandlers()
+{
+    for (const int Signal : kStopSignals) {
+        struct sigaction Old {};
+        if (::sigaction(Signal, nullptr, &Old) == 0 && (Old.sa_flags & SA_SIGINFO) == 0
+            && Old.sa_handler == SIG_DFL)
+            InstallStopHandler(Signal);
+    }
+}
+
 // Takes Fd's slot back from kLeaseHeld, waiting out a handler busy on it on another
 // thread (a few system calls). The handler never waits, so this cannot deadlock: on this
 // thread it runs to its end before this code goes on.
@@ -94,7 +188,10 @@ bool LeaseSignalHandled()
         Action.sa_sigaction = LeaseBroken;
         Action.sa_flags = SA_SIGINFO | SA_RESTART;
         sigemptyset(&Action.sa_mask);
-        return ::sigaction(kLeaseSignal, &Action, nullptr) == 0;
+        if (::sigaction(kLeaseSignal, &Action, nullptr) != 0)
+            return false;
+        InstallStopHandlers();
+        return true;
     }();
     return Handled;
 }
@@ -112,7 +209,164 @@ TFileVersion VersionOf(const struct stat& Info)
     return V;
 }
 
+// A file whose times are this recent (seconds before the clock read just before its
+// version was taken) could be written again without its times moving: times are the
+// coarse clock, and some file systems keep them to a second or two. Such a file is read
+// twice. An older one is not: any write that begins after the version was taken gives
+// it newer times, which Finish sees.
+constexpr std::int64_t kRecentSeconds = 2;
+
+bool RecentlyChanged(const TFileVersion& V, const timespec& Clock)
+{
+    const std::int64_t Now = static_cast<std::int64_t>(Clock.tv_sec);
+    return std::max(V.ModifiedSeconds, V.ChangedSeconds) >= Now - kRecentSeconds;
+}
+
+std::atomic<bool> gNoWatch{false};        // some thread could get no inotify instance
+std::atomic<bool> gNoWatchNoticed{false}; // TakeNoWatchNotice has said so
+
+std::uint64_t Rotate(std::uint64_t X, int By)
+{
+    return (X << By) | (X >> (64 - By));
+}
+
 } // namespace
+
+// One inotify instance per thread, made the first time the thread opens a file it gets no
+// lease on, and kept for the thread's life. A watch is added per file and removed when
+// the file is closed. Events are read by whichever source asks first and kept per watch,
+// so a source finished on another thread than the one that opened it (the window's job)
+// still sees its own: the lock orders the readers of the queue.
+struct TFileSource::TWatchInstance {
+    int Fd = -1;
+    std::mutex Lock;
+    std::vector<int> Active; // watches added and not removed
+    std::vector<int> Fired;  // those of them with an event read (or lost to an overflow)
+
+    ~TWatchInstance()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+
+    // The calling thread's instance; nullptr while no instance can be had (the user's
+    // limit), tried again at the next file.
+    static std::shared_ptr<TWatchInstance> OfThisThread()
+    {
+        thread_local std::shared_ptr<TWatchInstance> Own;
+        if (!Own) {
+            const int Fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            if (Fd < 0) {
+                gNoWatch.store(true, std::memory_order_relaxed);
+                return nullptr;
+            }
+            Own = std::make_shared<TWatchInstance>();
+            Own->Fd = Fd;
+        }
+        return Own;
+    }
+
+    // A watch for writes, metadata changes and a writer's close on the open file Target;
+    // -1 when none can be added (the user's limit of watches).
+    int Add(int Target)
+    {
+        // Through the descriptor, so the watch is on the file open here even if its
+        // name has been given to another meanwhile.
+        char Path[48];
+        std::snprintf(Path, sizeof Path, "/proc/self/fd/%d", Target);
+        std::lock_guard Guard(Lock);
+        const int Id = ::inotify_add_watch(Fd, Path, IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE);
+        if (Id >= 0) {
+            // A new watch on an inode already watched here gets the same number: keep one.
+            if (std::find(Active.begin(), Active.end(), Id) != Active.end())
+                return -1;
+            Active.push_back(Id);
+            std::erase(Fired, Id);
+        }
+        return Id;
+    }
+
+    // Whether anything was reported for watch Id since it was added.
+    bool FiredFor(int Id)
+    {
+        std::lock_guard Guard(Lock);
+        alignas(inotify_event) char Events[16 * (sizeof(inotify_event) + NAME_MAX + 1)];
+        for (;;) {
+            const ssize_t Got = ::read(Fd, Events, sizeof Events);
+            if (Got <= 0) {
+                if (Got < 0 && errno == EINTR)
+                    continue;
+                // Nothing queued reads as EAGAIN; anything else leaves us unsure.
+                if (Got == 0 || errno != EAGAIN)
+                    Fired = Active;
+                break;
+            }
+            for (ssize_t At = 0; At + static_cast<ssize_t>(sizeof(inotify_event)) <= Got;) {
+                inotify_event Event;
+                std::memcpy(&Event, Events + At, sizeof Event);
+                At += static_cast<ssize_t>(sizeof(inotify_event) + Event.len);
+                if ((Event.mask & IN_Q_OVERFLOW) != 0) {
+                    Fired = Active; // events were lost: any watch may have had one
+                    continue;
+                }
+                if ((Event.mask & IN_IGNORED) == 0
+                    && std::find(Active.begin(), Active.end(), Event.wd) != Active.end()
+                    && std::find(Fired.begin(), Fired.end(), Event.wd) == Fired.end())
+                    Fired.push_back(Event.wd);
+            }
+        }
+        return std::find(Fired.begin(), Fired.end(), Id) != Fired.end();
+    }
+
+    void Remove(int Id)
+    {
+        std::lock_guard Guard(Lock);
+        ::inotify_rm_watch(Fd, Id);
+        std::erase(Active, Id);
+        std::erase(Fired, Id);
+    }
+};
+
+bool TFileSource::TakeNoWatchNotice()
+{
+    return gNoWatch.load(std::memory_order_relaxed) && !gNoWatchNoticed.exchange(true, std::memory_order_relaxed);
+}
+
+void TFileSource::TStreamCheck::Word(std::uint64_t W) noexcept
+{
+    A = Rotate((A ^ W) * 0x9e3779b97f4a7c15ULL, 29);
+    B = Rotate((B + W) * 0xc2b2ae3d27d4eb4fULL, 31) ^ A;
+}
+
+void TFileSource::TStreamCheck::Add(const void* Data, std::size_t Count) noexcept
+{
+    const auto* In = static_cast<const unsigned char*>(Data);
+    std::size_t Held = static_cast<std::size_t>(Bytes % 8);
+    Bytes += Count;
+    while (Count > 0 && (Held != 0 || Count < 8)) {
+        Partial[Held++] = *In++;
+        --Count;
+        if (Held == 8) {
+            std::uint64_t W;
+            std::memcpy(&W, Partial, 8);
+            Word(W);
+            Held = 0;
+        }
+    }
+    for (; Count >= 8; Count -= 8, In += 8) {
+        std::uint64_t W;
+        std::memcpy(&W, In, 8);
+        Word(W);
+    }
+    while (Count-- > 0)
+        Partial[Held++] = *In++;
+}
+
+bool TFileSource::TStreamCheck::operator==(const TStreamCheck& Other) const noexcept
+{
+    const std::size_t Held = static_cast<std::size_t>(Bytes % 8);
+    return A == Other.A && B == Other.B && Bytes == Other.Bytes && std::memcmp(Partial, Other.Partial, Held) == 0;
+}
 
 TFileSource::~TFileSource()
 {
@@ -129,24 +383,32 @@ TSourceStatus TFileSource::Fail(TSourceStatus Status, int Error)
 void TFileSource::Close()
 {
     ReleaseLease();
-    if (FWatch >= 0)
-        ::close(FWatch);
-    FWatch = -1;
+    if (FWatch && FWatchId >= 0)
+        FWatch->Remove(FWatchId);
+    FWatch.reset();
+    FWatchId = -1;
     if (FOwned && FFd >= 0)
         ::close(FFd); // also drops the lock
     FFd = -1;
     FOwned = false;
+    FStreamWaiting = false;
+    FTwice = false;
 }
 
 TSourceStatus TFileSource::Open(const std::string& Name, TSourceOptions Options)
 {
     Close();
     FError = 0;
-    // O_NONBLOCK keeps open() from waiting for a writer when a regular file was asked for
-    // and the name is a FIFO; the type check right after turns it away.
-    const int Flags = O_RDONLY | O_NOCTTY | O_CLOEXEC | (Options.RegularOnly ? O_NONBLOCK : 0)
-        | (Options.NoFollow ? O_NOFOLLOW : 0);
+    // The open never waits: a FIFO would wait here for a writer, before anything could
+    // tell the caller that it may. What the file is comes from the descriptor; a FIFO
+    // waits for its writer at its first Read.
+    const int Flags = O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | (Options.NoFollow ? O_NOFOLLOW : 0);
     FFd = ::open(Name.c_str(), Flags);
+    // Another process holds a lease on the file that our open breaks: without waiting,
+    // the open is refused instead of waiting for the holder to give it up (as on a file
+    // server), so it waits, as any blocking open does. A FIFO is never refused so.
+    if (FFd < 0 && errno == EWOULDBLOCK)
+        FFd = ::open(Name.c_str(), Flags & ~O_NONBLOCK);
     if (FFd < 0) {
         // O_NOFOLLOW's answer for a link; a loop among the directories above cannot be
         // told apart, and is not a file to read either.
@@ -155,7 +417,12 @@ TSourceStatus TFileSource::Open(const std::string& Name, TSourceOptions Options)
         return Fail(TSourceStatus::OpenFailed, errno);
     }
     FOwned = true;
+    return Settle(Options);
+}
 
+TSourceStatus TFileSource::Settle(const TSourceOptions& Options)
+{
+    FOptions = Options;
     const auto IsExcluded = [&](const TFileVersion& V) {
         return Options.Exclude != nullptr && *Options.Exclude == TFileIdentity{V.Device, V.Inode};
     };
@@ -163,6 +430,7 @@ TSourceStatus TFileSource::Open(const std::string& Name, TSourceOptions Options)
     // it: from then on a writer either breaks the lease or, where there is none, is
     // reported by the watch when its write ends. Anything but a regular file is refused
     // a lease, which costs nothing.
+    bool Watching = false;
     switch (TakeLease()) {
     case TLease::Held: break;
     case TLease::Refused: {
@@ -171,26 +439,42 @@ TSourceStatus TFileSource::Open(const std::string& Name, TSourceOptions Options)
             return Fail(TSourceStatus::Excluded, 0);
         return Fail(TSourceStatus::OpenForWriting, EAGAIN);
     }
-    case TLease::Unavailable: Watch(); break;
+    case TLease::Unavailable:
+        Watch();
+        Watching = true;
+        break;
+    }
+    timespec Clock{};
+    if (Watching) {
+        // A write under way (it holds the inode lock; see WatchFired) ends before the
+        // version is taken, so none can be half done when the first read starts.
+        ::lseek(FFd, 0, SEEK_DATA);
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &Clock);
     }
     if (const TSourceStatus Status = Examine(); Status != TSourceStatus::Ok)
         return Status;
     if (IsExcluded(FBefore))
         return Fail(TSourceStatus::Excluded, 0);
-    if (!FRegular && FWatch >= 0) {
-        ::close(FWatch); // nothing to compare for a stream
-        FWatch = -1;
+    if (!FRegular && FWatch) {
+        FWatch->Remove(FWatchId); // nothing to compare for a stream
+        FWatch.reset();
+        FWatchId = -1;
     }
     if (Options.RegularOnly && !FRegular)
         return Fail(TSourceStatus::NotRegular, 0);
     if (Options.Exclusive && ::flock(FFd, LOCK_EX | LOCK_NB) != 0)
         return errno == EWOULDBLOCK ? Fail(TSourceStatus::Locked, errno) : Fail(TSourceStatus::OpenFailed, errno);
-    if (Options.RegularOnly) {
-        // Back to blocking reads.
-        const int Now = ::fcntl(FFd, F_GETFL);
-        if (Now >= 0)
-            ::fcntl(FFd, F_SETFL, Now & ~O_NONBLOCK);
-    }
+    // Without a lease, a file nothing watches, or one whose times a write could leave as
+    // they are, is read a second time at Finish and the two compared.
+    FTwice = FRegular && Watching && (FWatchId < 0 || RecentlyChanged(FBefore, Clock));
+    FFirst = {};
+    // Reads block again: a regular file never waits for a writer, and a stream waits
+    // for one at its first Read. The open asked for no other status flag, so one call
+    // that sets none clears O_NONBLOCK alone.
+    if (FRegular)
+        ::fcntl(FFd, F_SETFL, 0);
+    else
+        FStreamWaiting = FOwned;
     return TSourceStatus::Ok;
 }
 
@@ -220,8 +504,24 @@ TSourceStatus TFileSource::Examine()
 
 TFileSource::TLease TFileSource::TakeLease()
 {
-    if (FFd >= kLeaseSlots || !LeaseSignalHandled() || ::fcntl(FFd, F_SETSIG, kLeaseSignal) != 0)
+    if (FFd >= kLeaseSlots || !LeaseSignalHandled())
         return TLease::Unavailable;
+    // The taking section (S1): no lease is taken while a stop gives them back.
+    struct TSection {
+        TSection()
+        {
+            tInTaking = 1;
+            gTakers.fetch_add(1, std::memory_order_seq_cst);
+        }
+        ~TSection()
+        {
+            gTakers.fetch_sub(1, std::memory_order_seq_cst);
+            tInTaking = 0;
+        }
+    } Section;
+    if (gStopping.load(std::memory_order_seq_cst) || ::fcntl(FFd, F_SETSIG, kLeaseSignal) != 0)
+        return TLease::Unavailable;
+    FStopsAtLease = gStops.load(std::memory_order_seq_cst); // S2
     // The slot before the lease: a break that comes at once finds it.
     gLeaseSlot[FFd].store(kLeaseHeld, std::memory_order_release);
     FLeased = ::fcntl(FFd, F_SETLEASE, F_RDLCK) == 0;
@@ -246,41 +546,57 @@ void TFileSource::ReleaseLease()
 
 void TFileSource::Watch()
 {
-    FWatch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (FWatch < 0)
-        return; // out of inotify instances: the version comparison stands alone
-    // Through the descriptor, so the watch is on the file open here even if its name
-    // has been given to another meanwhile.
-    char Path[48];
-    std::snprintf(Path, sizeof Path, "/proc/self/fd/%d", FFd);
-    if (::inotify_add_watch(FWatch, Path, IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE) < 0) {
-        ::close(FWatch);
-        FWatch = -1;
-    }
+    FWatch = TWatchInstance::OfThisThread();
+    if (!FWatch)
+        return; // no instance to be had: the file is read twice instead
+    FWatchId = FWatch->Add(FFd);
+    if (FWatchId < 0)
+        FWatch.reset();
 }
 
 bool TFileSource::WatchFired()
 {
-    if (FWatch < 0)
+    if (!FWatch)
         return false;
     // A write reports itself only when it ends, and one that began before the read and
     // is still going on now has left no trace yet. Asking where the data starts takes
-    // the file's inode lock on ext4, btrfs and tmpfs, which a write holds from start to
-    // end: this waits for a write under way to end (its report follows at once), and
-    // costs nothing when there is none. The answer itself does not matter.
+    // the file's inode lock on ext4, btrfs and tmpfs, which a buffered write holds from
+    // start to end: this waits for such a write under way to end, and costs nothing when
+    // there is none. The answer itself does not matter. (A write posts its report only
+    // after it lets the lock go, so a report can still be late: a file that could have
+    // been written without its times moving was read twice, which does not depend on
+    // the report.)
     ::lseek(FFd, 0, SEEK_DATA);
-    alignas(inotify_event) char Events[sizeof(inotify_event) + NAME_MAX + 1];
-    const ssize_t Got = ::read(FWatch, Events, sizeof Events);
-    // Any event at all, a queue overflow included; nothing queued reads as EAGAIN.
-    return Got != -1 || errno != EAGAIN;
+    return FWatch->FiredFor(FWatchId);
+}
+
+void TFileSource::AwaitStream()
+{
+    FStreamWaiting = false;
+    // A FIFO opened without waiting has no writer yet, perhaps; a read would then see
+    // the end at once. poll() waits for data, or for a writer that came and went (a
+    // hang-up is reported only after a writer has been there), as a blocking open and
+    // read would.
+    struct stat Info {};
+    if (::fstat(FFd, &Info) == 0 && S_ISFIFO(Info.st_mode)) {
+        pollfd Ready{FFd, POLLIN, 0};
+        while (::poll(&Ready, 1, -1) < 0 && errno == EINTR) {
+        }
+    }
+    ::fcntl(FFd, F_SETFL, 0);
 }
 
 ssize_t TFileSource::Read(void* Buffer, std::size_t Count)
 {
+    if (FStreamWaiting)
+        AwaitStream();
     for (;;) {
         const ssize_t Got = ::read(FFd, Buffer, Count);
-        if (Got >= 0)
+        if (Got >= 0) {
+            if (FTwice)
+                FFirst.Add(Buffer, static_cast<std::size_t>(Got));
             return Got;
+        }
         if (errno != EINTR) {
             FError = errno;
             return -1;
@@ -303,6 +619,30 @@ std::size_t TFileSource::ReadFull(void* Buffer, std::size_t Count)
     return Done;
 }
 
+bool TFileSource::SecondReadAgrees()
+{
+    constexpr std::size_t kChunk = 64 << 10;
+    const std::unique_ptr<unsigned char[]> Buffer(new unsigned char[kChunk]);
+    TStreamCheck Second;
+    bool Ended = false;
+    // One byte past what the first read delivered: the second must end where it ended.
+    while (Second.Bytes <= FFirst.Bytes) {
+        const ssize_t Got = ::pread(FFd, Buffer.get(), kChunk, static_cast<off_t>(Second.Bytes));
+        if (Got < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (Got == 0) {
+            Ended = true;
+            break;
+        }
+        Second.Add(Buffer.get(), static_cast<std::size_t>(Got));
+    }
+    SecureZero(Buffer.get(), kChunk);
+    return Ended && Second == FFirst;
+}
+
 TSourceStatus TFileSource::Finish()
 {
     if (FError != 0) {
@@ -312,9 +652,20 @@ TSourceStatus TFileSource::Finish()
     // Pipes, terminals and devices have no version to compare: what came is all there is.
     if (!FRegular)
         return TSourceStatus::Ok;
-    // A lease no longer held was broken: someone opened the file for writing meanwhile.
+    // A lease no longer held was broken: someone opened the file for writing meanwhile,
+    // or it was given back when the process was stopped (S2).
     const bool Broken = FLeased && ::fcntl(FFd, F_GETLEASE) != F_RDLCK;
+    const bool Stopped = Broken && gStops.load(std::memory_order_seq_cst) != FStopsAtLease;
     ReleaseLease();
+    if (Stopped)
+        return TSourceStatus::Stopped;
+    // The second read comes after the wait for a write under way, so a write that tore
+    // the first read has ended and the second sees its bytes.
+    if (FTwice) {
+        ::lseek(FFd, 0, SEEK_DATA);
+        if (!SecondReadAgrees())
+            return TSourceStatus::Changed;
+    }
     struct stat Info {};
     if (::fstat(FFd, &Info) != 0) {
         FError = errno;
@@ -325,6 +676,21 @@ TSourceStatus TFileSource::Finish()
     if (Broken || VersionOf(Info) != FBefore || WatchFired())
         return TSourceStatus::Changed;
     return TSourceStatus::Ok;
+}
+
+TSourceStatus TFileSource::Restart()
+{
+    if (!FOwned || !FRegular || FFd < 0)
+        return Fail(TSourceStatus::ReadFailed, EINVAL);
+    ReleaseLease();
+    if (FWatch && FWatchId >= 0)
+        FWatch->Remove(FWatchId);
+    FWatch.reset();
+    FWatchId = -1;
+    FError = 0;
+    if (::lseek(FFd, 0, SEEK_SET) != 0)
+        return Fail(TSourceStatus::ReadFailed, errno);
+    return Settle(FOptions);
 }
 
 } // namespace orvanta

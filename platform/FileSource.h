@@ -11,11 +11,26 @@
 // it so later). Where it grants none (the file is not ours), an inotify watch on the open
 // file takes its place: the kernel reports a write when it ends, so a write that was
 // under way when the read began, and that the file's times cannot show, is still seen.
-// Either way the file's identity and version are compared before the first read and
-// after the last.
+// Each thread has one inotify instance, made the first time it needs one; a watch is
+// added and removed per file. A file read with neither a lease nor a watch, or one
+// changed so recently that a write could leave its times as they are, is read a second
+// time once the first read is over and the two are compared (see Finish). Either way
+// the file's identity and version are compared before the first read and after the
+// last.
+//
+// What a file is gets decided from the open descriptor, never from a look at its name:
+// the open never waits (O_NONBLOCK), and a FIFO waits for its writer only at its first
+// Read, so a caller learns from MayWait() that a read could wait, before it reads.
+//
+// A stop by the terminal (SIGTSTP, SIGTTIN, SIGTTOU) gives every read lease of the
+// process back before the process stops, so a stopped run keeps no writer waiting; the
+// files being read then come out of Finish as Stopped, to be read again with Restart.
+// SIGSTOP cannot be caught: a run stopped that way keeps its leases until the system's
+// lease-break time has passed.
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 
@@ -44,6 +59,8 @@ enum class TSourceStatus {
     ReadFailed,     // Error() holds errno of the read that failed
     Changed,        // the file changed while it was read: the bytes may mix two versions
     Excluded,       // the file is the one TSourceOptions::Exclude names
+    Stopped,        // the process was stopped while reading and gave the lease back:
+                    // read the file again (Restart), nothing is wrong with it
 };
 
 // A file by device and inode, whatever its name.
@@ -85,6 +102,9 @@ public:
     int Error() const { return FError; }
     // The size announced when the file was opened; -1 for what has none (a pipe).
     std::int64_t SizeHint() const { return FSizeHint; }
+    // Whether reading may wait on another process for as long as it likes: anything but
+    // a regular file (a FIFO, a terminal, a device, standard input). Known once opened.
+    bool MayWait() const { return !FRegular; }
     // The file's identity and version as seen when it was opened.
     const TFileVersion& Version() const { return FBefore; }
 
@@ -98,14 +118,33 @@ public:
 
     // Once the reads are over: Ok when every read succeeded and the file is the same
     // file, of the same version, as before the first read; ReadFailed or Changed if not.
-    // Releases the lease at once, so that a writer waiting for it goes on.
+    // Releases the lease at once, so that a writer waiting for it goes on. Stopped when
+    // the lease was given back for a stop of the process: call Restart.
     TSourceStatus Finish();
+    // Reads a regular file opened here once more from its first byte, as a new Open of
+    // the same open file would (lease or watch, version); Ok or why not.
+    TSourceStatus Restart();
+
+    // True once in the process, after the first time a thread could get no inotify
+    // instance (the user's limit is reached): files without a lease are then read twice
+    // and compared, which a front end may want to say once.
+    static bool TakeNoWatchNotice();
+
+    struct TWatchInstance; // a thread's inotify instance
 
 private:
     enum class TLease { Held, Refused, Unavailable };
 
+    // After the open or a rewind: lease or watch, version, and the checks of Options.
+    TSourceStatus Settle(const TSourceOptions& Options);
     // What kind of file is open, its size and its version now.
     TSourceStatus Examine();
+    // A stream opened without waiting: waits for its writer and data, as a blocking open
+    // and read would, then reads block again.
+    void AwaitStream();
+    // The second read of a file read twice: Ok when it gives the same bytes, to the same
+    // end, as the first.
+    bool SecondReadAgrees();
     TSourceStatus Fail(TSourceStatus Status, int Error);
     // Refused only when a writer has the file open.
     TLease TakeLease();
@@ -120,10 +159,29 @@ private:
     bool FOwned = false;    // opened here, so closed here
     bool FRegular = false;  // only a regular file has a version to compare
     bool FLeased = false;
-    int FWatch = -1;        // inotify descriptor, where no lease is held
+    bool FStreamWaiting = false; // a stream opened without waiting, not read yet
+    std::uint32_t FStopsAtLease = 0; // the process's stop count when the lease was taken
+    std::shared_ptr<TWatchInstance> FWatch; // the opening thread's, where no lease is held
+    int FWatchId = -1;      // the watch on this file in it
+    // A running check value of every byte a read delivered: two 64-bit lanes, fed whole
+    // words, with the bytes of a partial word held until it fills. Chunking does not
+    // change the result. Not a digest: it tells two reads of one file apart, which a
+    // writer does not try to hide (one who could would write what he likes anyway).
+    struct TStreamCheck {
+        std::uint64_t A = 0x6a09e667f3bcc908ULL;
+        std::uint64_t B = 0xbb67ae8584caa73bULL;
+        std::uint64_t Bytes = 0;
+        unsigned char Partial[8] = {};
+        void Add(const void* Data, std::size_t Count) noexcept;
+        void Word(std::uint64_t W) noexcept;
+        bool operator==(const TStreamCheck& Other) const noexcept;
+    };
+    bool FTwice = false;    // read twice and compare, FFirst being the first read
+    TStreamCheck FFirst;
     int FError = 0;
     std::int64_t FSizeHint = -1;
     TFileVersion FBefore;
+    TSourceOptions FOptions;
 };
 
 } // namespace orvanta

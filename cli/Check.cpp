@@ -11,10 +11,12 @@
 #include "Workers.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <strings.h>
+#include <unistd.h>
 #include <vector>
 
 namespace orvanta::cli {
@@ -37,31 +39,6 @@ std::string AlgorithmOfMessage(const TOptions& Options, const TCheckLine& Line)
         return std::string(Line.Tagged->Tag) + " ";
     return {};
 }
-
-// Reads lines of any length, with or without a final newline.
-class TLineSource {
-public:
-    explicit TLineSource(std::FILE* File) : FFile(File) {}
-    ~TLineSource() { std::free(FData); }
-    TLineSource(const TLineSource&) = delete;
-    TLineSource& operator=(const TLineSource&) = delete;
-
-    // False at the end or on a read error (then Failed() is true).
-    bool Next(std::string_view& Line)
-    {
-        const ssize_t Got = ::getline(&FData, &FCapacity, FFile);
-        if (Got < 0)
-            return false;
-        Line = std::string_view(FData, static_cast<std::size_t>(Got));
-        return true;
-    }
-    bool Failed() const { return std::ferror(FFile) != 0; }
-
-private:
-    std::FILE* FFile;
-    char* FData = nullptr;
-    std::size_t FCapacity = 0;
-};
 
 // What one list has come to so far; touched only as its lines are finished, in order.
 struct TListTally {
@@ -96,8 +73,8 @@ private:
 void TChecker::CheckFile(const std::string& ListName, bool& AllGood)
 {
     const bool IsStdin = IsStandardInput(ListName);
-    std::FILE* File = IsStdin ? stdin : std::fopen(ListName.c_str(), "re");
-    if (File == nullptr) {
+    const int File = IsStdin ? STDIN_FILENO : ::open(ListName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (File < 0) {
         FRun.Add([&AllGood, ListName, Error = errno](const TOutcome&) {
             ComplainAboutFile(ListName, Error);
             AllGood = false;
@@ -110,15 +87,21 @@ void TChecker::CheckFile(const std::string& ListName, bool& AllGood)
     Tally->Shown = IsStdin ? "standard input" : ListName;
     bool ReadFailed = false;
     {
-        TLineSource Lines(File);
-        std::string_view Text;
+        // Each verdict is out before the list is waited for, so that a program feeding
+        // the list line by line gets each answer before it writes the next.
+        TLineReader Lines(File, '\n');
+        Lines.WhenWaiting([this] {
+            FRun.Drain();
+            FlushOutput();
+        });
+        std::string Text;
         std::uintmax_t LineNumber = 0;
         while (Lines.Next(Text))
             QueueLine(Tally, IsStdin, ++LineNumber, Text);
         ReadFailed = Lines.Failed();
     }
     if (!IsStdin)
-        std::fclose(File);
+        ::close(File);
     FRun.Add([this, Tally, ReadFailed, &AllGood](const TOutcome&) { Summary(*Tally, ReadFailed, AllGood); });
 }
 
@@ -159,6 +142,7 @@ void TChecker::QueueLine(
 void TChecker::Verdict(TListTally& Tally, const TCheckLine& Line, const TOutcome& Outcome) const
 {
     Tally.AnyWellFormed = true;
+    NoteUnwatchedFiles();
     const TReadResult& Read = Outcome.Read;
     if (Read.Status != TSourceStatus::Ok) {
         if (Read.Status == TSourceStatus::OpenFailed && Read.Error == ENOENT && FOptions.IgnoreMissing)
@@ -225,6 +209,7 @@ int CheckDigests(const TOptions& Options, TProgressLine& Progress)
 {
     bool AllGood = true;
     TOrderedRun Run(Options.Jobs, Progress);
+    Run.WhenWaiting(FlushOutput);
     TChecker Checker(Options, Run);
     TFileNames Lists(Options);
     Lists.WhenWaiting([&Run] {

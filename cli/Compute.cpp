@@ -56,6 +56,7 @@ int ComputeDigests(const TOptions& Options, TProgressLine& Progress)
 
     bool AllRead = true;
     TOrderedRun Run(Options.Jobs, Progress, Options.Upper ? THexCase::Upper : THexCase::Lower);
+    Run.WhenWaiting(FlushOutput);
     TFileNames Names(Options);
     Names.WhenWaiting([&Run] {
         Run.Drain();
@@ -75,6 +76,7 @@ int ComputeDigests(const TOptions& Options, TProgressLine& Progress)
         Run.Add(
             Entry->Name, Rows,
             [&, Name = Entry->Name](const TOutcome& Outcome) {
+                NoteUnwatchedFiles();
                 if (Outcome.Read.Status != TSourceStatus::Ok) {
                     ComplainAboutFile(Name, Outcome.Read.Reason());
                     AllRead = AllRead && Outcome.Read.Skipped();

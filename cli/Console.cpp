@@ -3,6 +3,8 @@
 #include "Names.h"
 #include "Options.h"
 
+#include "platform/FileSource.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -55,6 +57,13 @@ void Complain(const std::string& Text)
 void ComplainAboutFile(const std::string& Name, const std::string& Reason)
 {
     Complain(QuoteName(Name) + ": " + Reason);
+}
+
+void NoteUnwatchedFiles()
+{
+    if (TFileSource::TakeNoWatchNotice())
+        Complain("no inotify instance is left to watch files with (fs.inotify.max_user_instances); "
+                 "files without a read lease are read twice and compared");
 }
 
 void ComplainAboutFile(const std::string& Name, int Error)

@@ -18,6 +18,10 @@ void Complain(const std::string& Text);
 void ComplainAboutFile(const std::string& Name, const std::string& Reason);
 void ComplainAboutFile(const std::string& Name, int Error);
 
+// Once in a run, when the reader could get no inotify instance for some thread: says
+// that files read without a read lease are read twice and compared from then on.
+void NoteUnwatchedFiles();
+
 // Sends what stdout holds on its way now.
 void FlushOutput();
 

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,44 +50,14 @@ TFileNames::TFileNames(const TOptions& Options) : FOptions(Options)
     FListIsStdin = IsStandardInput(*Options.FilesFrom);
     FList = FListIsStdin ? STDIN_FILENO : ::open(Options.FilesFrom->c_str(), O_RDONLY | O_CLOEXEC);
     FListError = errno;
+    if (FList >= 0)
+        FLines.emplace(FList, Options.Zero ? '\0' : '\n');
 }
 
 TFileNames::~TFileNames()
 {
     if (FList >= 0 && !FListIsStdin)
         ::close(FList);
-}
-
-// Read with read() rather than stdio, to know whether a name is at hand without waiting.
-bool TFileNames::NextListLine(std::string& Line)
-{
-    constexpr std::size_t kChunk = 64 << 10;
-    const char Delimiter = FOptions.Zero ? '\0' : '\n';
-    for (;;) {
-        const std::size_t At = FListBuffer.find(Delimiter, FListStart);
-        if (At != std::string::npos || (FListEnded && FListStart < FListBuffer.size())) {
-            const std::size_t End = At != std::string::npos ? At + 1 : FListBuffer.size();
-            Line.assign(FListBuffer, FListStart, End - FListStart);
-            FListStart = End;
-            return true;
-        }
-        if (FListEnded)
-            return false;
-        FListBuffer.erase(0, FListStart);
-        FListStart = 0;
-        pollfd Ready{FList, POLLIN, 0};
-        if (FWait && ::poll(&Ready, 1, 0) == 0)
-            FWait();
-        const std::size_t Old = FListBuffer.size();
-        FListBuffer.resize(Old + kChunk);
-        ssize_t Got = -1;
-        do
-            Got = ::read(FList, FListBuffer.data() + Old, kChunk);
-        while (Got < 0 && errno == EINTR);
-        FListBuffer.resize(Old + static_cast<std::size_t>(std::max<ssize_t>(Got, 0)));
-        FListEnded = Got <= 0;
-        FListFailed = Got < 0;
-    }
 }
 
 // The next operand or listed name; a problem with the list itself comes back in Problem.
@@ -111,9 +80,9 @@ std::optional<std::string> TFileNames::NextGivenName(std::optional<TNameEntry>& 
     }
     const char Delimiter = FOptions.Zero ? '\0' : '\n';
     std::string Name;
-    if (!NextListLine(Name)) {
+    if (!FLines->Next(Name)) {
         FListDone = true;
-        if (FListFailed)
+        if (FLines->Failed())
             Failure = Problem(ListName, 0, QuoteName(ListName) + ": read error");
         return std::nullopt;
     }

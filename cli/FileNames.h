@@ -5,6 +5,7 @@
 // runs over the same tree print the same lines. The walk keeps one directory's names
 // per level, never the whole tree.
 
+#include "LineReader.h"
 #include "Options.h"
 
 #include <functional>
@@ -49,7 +50,11 @@ public:
     // Called before Next waits for the list to deliver more (a pipe, a terminal): the
     // moment to finish and show everything in flight, since what comes next may be long
     // in coming.
-    void WhenWaiting(std::function<void()> Wait) { FWait = std::move(Wait); }
+    void WhenWaiting(std::function<void()> Wait)
+    {
+        if (FLines)
+            FLines->WhenWaiting(std::move(Wait));
+    }
 
 private:
     struct TDirEntry {
@@ -65,9 +70,6 @@ private:
     };
 
     std::optional<std::string> NextGivenName(std::optional<TNameEntry>& Problem);
-    // The next line of the list, its delimiter included when it has one; false at the end
-    // or on a read error (FListFailed).
-    bool NextListLine(std::string& Line);
     std::optional<TNameEntry> FromTree();
     std::optional<TNameEntry> Descend(const std::string& Path);
 
@@ -77,12 +79,8 @@ private:
     int FListError = 0; // errno of opening the list
     bool FListIsStdin = false;
     bool FListDone = false;
-    bool FListEnded = false;  // read() said 0
-    bool FListFailed = false; // read() failed
     std::uintmax_t FListLine = 0;
-    std::string FListBuffer; // read, not yet given out from FListStart on
-    std::size_t FListStart = 0;
-    std::function<void()> FWait;
+    std::optional<TLineReader> FLines;
     std::vector<TLevel> FLevels;
 };
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -43,37 +44,80 @@ public:
         return Count >= std::max<std::size_t>(3, Lanes / 4);
     }
 
+    // Messages go to the lanes a chunk at a time, so that a lane can be handed back at a
+    // chunk's edge: once no message is left to start and too few lanes run for the lanes
+    // to pay (one long file among short ones), each running message is finished by the
+    // single-stream engine from where its lane stands, rather than the full-width kernel
+    // running for one lane.
     void Digest(std::span<const TBatchMessage* const> Messages, std::span<std::string> Out, THexCase Case) override
     {
-        std::vector<std::size_t> Owner(FSet.Lanes());
+        struct TRunning {
+            std::size_t Message = 0;
+            std::size_t Fed = 0;
+        };
+        std::vector<TRunning> Owner(FSet.Lanes());
         std::uint8_t Digest[TLaneHash<TEngine>::kDigestBytes];
         std::size_t Next = 0;
         std::size_t Done = 0;
-        // A lane is refilled as soon as its message is done, so unequal lengths leave
-        // few lanes idle.
+        std::size_t Running = 0;
+        const auto FeedChunk = [&](std::size_t Lane) {
+            TRunning& R = Owner[Lane];
+            const TBatchMessage& M = *Messages[R.Message];
+            const std::size_t Size = std::min(kChunk, M.Size - R.Fed);
+            FSet.Feed(Lane, M.Data + R.Fed, Size, R.Fed + Size == M.Size);
+            R.Fed += Size;
+        };
         while (Done < Messages.size()) {
             while (Next < Messages.size()) {
                 const std::optional<std::size_t> Lane = FSet.FreeLane();
                 if (!Lane)
                     break;
                 FSet.Start(*Lane);
-                FSet.Feed(*Lane, Messages[Next]->Data, Messages[Next]->Size, true);
-                Owner[*Lane] = Next++;
+                Owner[*Lane] = {Next++, 0};
+                ++Running;
+                FeedChunk(*Lane);
             }
             FSet.Run();
+            const bool HandBack = Next == Messages.size() && !Pays(Running);
             for (std::size_t Lane = 0; Lane < FSet.Lanes(); ++Lane) {
-                if (FSet.Status(Lane) != TLaneStatus::Done)
-                    continue;
-                FSet.Final(Lane, Digest);
-                Out[Owner[Lane]] = DigestToHex(Digest, sizeof Digest, Case);
-                ++Done;
+                const TLaneStatus Status = FSet.Status(Lane);
+                if (Status == TLaneStatus::Done) {
+                    FSet.Final(Lane, Digest);
+                    Out[Owner[Lane].Message] = DigestToHex(Digest, sizeof Digest, Case);
+                    ++Done;
+                    --Running;
+                } else if (Status == TLaneStatus::Hungry && HandBack) {
+                    Out[Owner[Lane].Message] = FinishAlone(Lane, Owner[Lane].Fed, *Messages[Owner[Lane].Message], Case);
+                    ++Done;
+                    --Running;
+                } else if (Status == TLaneStatus::Hungry) {
+                    FeedChunk(Lane);
+                }
             }
         }
         SecureZeroObject(Digest);
     }
 
 private:
+    // Whole blocks of every algorithm (64 and 128 bytes), so a lane between chunks holds
+    // no partial block and can be handed back; large enough that refeeding costs little.
+    static constexpr std::size_t kChunk = 16 << 10;
+
+    // The rest of a Hungry lane's message through the single-stream engine.
+    std::string FinishAlone(std::size_t Lane, std::size_t Fed, const TBatchMessage& Message, THexCase Case)
+    {
+        typename TEngine::TState Chain{};
+        const std::uint64_t Bytes = FSet.Suspend(Lane, Chain);
+        if (!FAlone)
+            FAlone = std::make_unique<TEngine>();
+        FAlone->Resume(Chain, Bytes);
+        SecureZeroObject(Chain);
+        FAlone->Update(Message.Data + Fed, static_cast<std::uint32_t>(Message.Size - Fed)); // at most a piece
+        return FinishToHex(*FAlone, Case);
+    }
+
     TLaneHash<TEngine> FSet;
+    std::unique_ptr<TEngine> FAlone;
 };
 
 } // namespace
@@ -113,8 +157,10 @@ void TLaneBatch::TWipeAndFree::operator()(std::uint8_t* Data) const noexcept
     std::free(Data);
 }
 
-std::span<std::uint8_t> TLaneBatch::Space()
+TLaneSlot TLaneBatch::Reserve()
 {
+    if (Full())
+        throw std::logic_error("a full lane batch was asked for a slot");
     if (!FSlots) {
         constexpr std::size_t kPage = 4096;
         const std::size_t Stride = FPieceSize + 64;
@@ -123,12 +169,16 @@ std::span<std::uint8_t> TLaneBatch::Space()
         if (!FSlots)
             throw std::bad_alloc();
     }
-    return {FSlots.get() + FKept.size() * FSlots.get_deleter().Stride, FPieceSize};
+    const std::size_t Index = FKept.size();
+    return {Index, FGeneration, {FSlots.get() + Index * FSlots.get_deleter().Stride, FPieceSize}};
 }
 
-void TLaneBatch::Keep(std::size_t Size, std::span<const TCliAlgorithm* const> Rows, std::vector<std::string>& Hex)
+void TLaneBatch::Keep(const TLaneSlot& Reserved, std::size_t Size, std::span<const TCliAlgorithm* const> Rows,
+    std::vector<std::string>& Hex)
 {
     const std::size_t Slot = FKept.size();
+    if (Reserved.Index != Slot || Reserved.Generation != FGeneration || Size > FPieceSize)
+        throw std::logic_error("a lane batch slot kept after the batch ran, or out of turn");
     std::size_t& Used = FSlots.get_deleter().Used[Slot];
     Used = std::max(Used, Size);
     FKept.push_back({FSlots.get() + Slot * FSlots.get_deleter().Stride, Size, Rows, &Hex});
@@ -139,8 +189,13 @@ void TLaneBatch::Run()
     // Emptied however this ends: the files' items are finished either way.
     struct TEmpty {
         std::vector<TBatchMessage>& Kept;
-        ~TEmpty() { Kept.clear(); }
-    } Empty{FKept};
+        std::uint64_t& Generation;
+        ~TEmpty()
+        {
+            Kept.clear();
+            ++Generation;
+        }
+    } Empty{FKept, FGeneration};
     for (TBatchMessage& Message : FKept)
         Message.Hex->assign(Message.Rows.size(), std::string());
     // Each algorithm once, however many files and rows ask for it.

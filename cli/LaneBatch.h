@@ -37,6 +37,14 @@ struct TBatchMessage {
     std::vector<std::string>* Hex = nullptr;
 };
 
+// A slot of a batch, handed out by Reserve for one file's read. It names the batch's run
+// it belongs to, so a slot reserved before a run emptied the batch cannot be kept after.
+struct TLaneSlot {
+    std::size_t Index = 0;
+    std::uint64_t Generation = 0;
+    std::span<std::uint8_t> Space;
+};
+
 class TLaneBatch {
 public:
     // As many files as the widest lane set has lanes.
@@ -53,9 +61,12 @@ public:
     bool Worth(std::span<const TCliAlgorithm* const> Rows);
     // Room for the next file, a piece long; the batch must not be Full. Bytes read there
     // and not kept must be wiped by whoever read them.
-    std::span<std::uint8_t> Space();
-    // The file read into Space() is kept, Size bytes of it.
-    void Keep(std::size_t Size, std::span<const TCliAlgorithm* const> Rows, std::vector<std::string>& Hex);
+    TLaneSlot Reserve();
+    // The file read into Slot is kept, Size bytes of it. Slot must be the one Reserve
+    // gave last, with no Run since: anything else is a fault of the caller, refused with
+    // std::logic_error, never a file recorded in the wrong slot.
+    void Keep(const TLaneSlot& Slot, std::size_t Size, std::span<const TCliAlgorithm* const> Rows,
+        std::vector<std::string>& Hex);
     bool Full() const { return FKept.size() == kMessages; }
     bool Empty() const { return FKept.empty(); }
     // Digests every kept file into its Hex, in the order of its rows, and empties the
@@ -82,6 +93,7 @@ private:
     };
     std::unique_ptr<std::uint8_t, TWipeAndFree> FSlots;
     std::vector<TBatchMessage> FKept;
+    std::uint64_t FGeneration = 0; // runs so far
     // Made on first use and kept: per algorithm, its lane set (none for algorithms
     // without lanes) and a single-stream engine.
     std::map<const THashEngineClass*, std::unique_ptr<TLanes>> FLanes;

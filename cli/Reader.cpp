@@ -29,7 +29,7 @@ std::string TReadResult::Reason() const
     switch (Status) {
     case TSourceStatus::Changed: return "file changed as we read it";
     case TSourceStatus::OpenForWriting: return "file is open for writing in another process";
-    case TSourceStatus::NotRegular: return kNotRegularSkipped;
+    case TSourceStatus::NotRegular: return Error == EISDIR ? kBecameDirectorySkipped : kNotRegularSkipped;
     case TSourceStatus::Excluded: return "is the output file; skipped";
     default: return std::strerror(Error);
     }
@@ -41,8 +41,14 @@ TReadResult OpenInput(const std::string& Name, const TSourceOptions& Options, TI
     // deliver up to the end is all there is. A file redirected to standard input has one.
     Input.IsStdin = IsStandardInput(Name);
     const TSourceStatus Opened = Input.IsStdin ? Input.Source.Adopt(STDIN_FILENO) : Input.Source.Open(Name, Options);
-    if (Opened != TSourceStatus::Ok)
-        return {Opened, Input.Source.Error(), 0};
+    if (Opened != TSourceStatus::Ok) {
+        // A walk's entry that has turned into a socket (which cannot be opened) or a
+        // directory since it was listed is left out as it would have been if listed so.
+        const int Error = Input.Source.Error();
+        if (Options.RegularOnly && Opened == TSourceStatus::OpenFailed && (Error == ENXIO || Error == EISDIR))
+            return {TSourceStatus::NotRegular, Error, 0};
+        return {Opened, Error, 0};
+    }
     Input.Size = Input.Source.SizeHint();
     return {};
 }
@@ -56,14 +62,6 @@ void CloseInput(TInput& Input, TReadResult& Result)
     }
 }
 
-bool MayWait(const std::string& Name, const TSourceOptions& Options)
-{
-    if (IsStandardInput(Name))
-        return true;
-    struct stat Info {};
-    return !Options.RegularOnly && (::stat(Name.c_str(), &Info) != 0 || !S_ISREG(Info.st_mode));
-}
-
 TFileReader::TFileReader(std::size_t PieceSize) : FPieceSize(PieceSizeFor(PieceSize)) {}
 
 TReadResult TFileReader::Feed(const std::string& Name, const TSourceOptions& Options,
@@ -75,37 +73,41 @@ TReadResult TFileReader::Feed(const std::string& Name, const TSourceOptions& Opt
 TReadResult TFileReader::Feed(const std::string& Name, const TSourceOptions& Options,
     std::span<THashEngine* const> Engines, THelpBoard* Board, TProgressLine* Progress, TKeep* Keep)
 {
-    if (Keep != nullptr) {
+    if (Keep != nullptr)
         Keep->Kept = false;
-        // A FIFO may block its opening and its reads for as long as its writer likes.
-        // One more look by name, only while files wait: a name that changes kind between
-        // the look and the open delays their lines, it does not change them.
-        if (Keep->Holding && !Keep->KnownNotToWait && MayWait(Name, Options)) {
-            Keep->BeforeWaiting();
-            Keep->Holding = false;
-        }
-    }
+    // The open never waits; what the file is, and so whether its reads may, comes from
+    // the descriptor.
     TInput Input;
     TReadResult Result = OpenInput(Name, Options, Input);
     if (Result.Status != TSourceStatus::Ok)
         return Result;
-    if (Progress != nullptr)
-        Progress->Begin(Name, Input.Size);
-    // Standard input is never kept: its bytes cannot be told whole by one read.
-    Result = FeedFrom(Input, Engines, Board, Progress, Input.IsStdin ? nullptr : Keep);
-    if (Progress != nullptr)
-        Progress->Clear();
-    CloseInput(Input, Result);
-    if (Result.Status != TSourceStatus::Ok) {
+    if (Keep != nullptr && Keep->BeforeWaiting && Input.Source.MayWait())
+        Keep->BeforeWaiting(true);
+    for (;;) {
+        if (Progress != nullptr)
+            Progress->Begin(Name, Input.Size);
+        // Standard input is never kept: its bytes cannot be told whole by one read.
+        Result = FeedFrom(Input, Engines, Board, Progress, Input.IsStdin ? nullptr : Keep);
+        if (Progress != nullptr)
+            Progress->Clear();
+        CloseInput(Input, Result);
+        if (Result.Status == TSourceStatus::Ok)
+            return Result;
         if (Keep != nullptr && Keep->Kept) {
             // What was read is not one version: nothing to digest, and nothing left behind.
-            SecureZero(Keep->Space.data(), static_cast<std::size_t>(Result.Bytes));
+            SecureZero(Keep->Slot.Space.data(), static_cast<std::size_t>(Result.Bytes));
             Keep->Kept = false;
         }
         for (THashEngine* Engine : Engines)
             Engine->Wipe();
+        // The process was stopped meanwhile and gave its lease back: the file is read
+        // again, from the same open file, rather than failed.
+        if (Result.Status != TSourceStatus::Stopped)
+            return Result;
+        if (const TSourceStatus Again = Input.Source.Restart(); Again != TSourceStatus::Ok)
+            return {Again, Input.Source.Error(), 0};
+        Input.Size = Input.Source.SizeHint();
     }
-    return Result;
 }
 
 // The piece's bytes stay until the next read overwrites them; the buffers wipe
@@ -122,9 +124,11 @@ TReadResult TFileReader::FeedFrom(TInput& Input, std::span<THashEngine* const> E
     // Only a file that fstat says fits in one read is read where it may be kept: a larger
     // one goes straight into the ring, with no copy. Below kKeepFrom the system calls
     // are nearly all of a file's cost, and keeping it gains nothing measurable.
-    const bool Keeping = Keep != nullptr && Keep->Space.size() >= Buffers.PieceSize()
-        && Input.Size >= std::int64_t{kKeepFrom} && static_cast<std::uint64_t>(Input.Size) < Buffers.PieceSize();
-    std::uint8_t* const First = Keeping ? Keep->Space.data() : Buffers.Fill(0);
+    const bool Keeping = Keep != nullptr && Keep->Batch != nullptr && Input.Size >= std::int64_t{kKeepFrom}
+        && static_cast<std::uint64_t>(Input.Size) < Buffers.PieceSize();
+    if (Keeping)
+        Keep->Slot = Keep->Batch->Reserve();
+    std::uint8_t* const First = Keeping ? Keep->Slot.Space.data() : Buffers.Fill(0);
     const ssize_t Got = Input.Source.Read(First, Buffers.PieceSize());
     if (Got < 0)
         return {TSourceStatus::ReadFailed, Input.Source.Error(), 0};
@@ -146,8 +150,8 @@ TReadResult TFileReader::FeedFrom(TInput& Input, std::span<THashEngine* const> E
         std::memcpy(Buffers.Fill(0), First, Count);
         SecureZero(First, Count);
     }
-    if (Keep != nullptr && Keep->Holding)
-        Keep->BeforeWaiting();
+    if (Keep != nullptr && Keep->BeforeWaiting)
+        Keep->BeforeWaiting(false);
     TPieceJob Job(Buffers, Input.Source, Engines, Count);
     {
         // Withdrawn however this ends: helpers may be inside until then.

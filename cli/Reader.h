@@ -7,6 +7,7 @@
 // window's job reads it (platform/FileSource.h): to the end read() reports, and only as
 // one definite content.
 
+#include "LaneBatch.h"
 #include "Pieces.h"
 #include "Progress.h"
 
@@ -25,6 +26,9 @@ namespace orvanta::cli {
 // What a walk says of an entry that is neither a file nor a directory, when listed or
 // when opened.
 inline constexpr const char* kNotRegularSkipped = "not a regular file or directory; skipped";
+// What it says of an entry listed as a file that is a directory by the time it is opened:
+// the walk has passed it, so it is not entered.
+inline constexpr const char* kBecameDirectorySkipped = "became a directory after it was listed; skipped";
 
 // Ok: every byte up to the end went into every engine. Otherwise the engines were wiped
 // and must not be finished; OpenFailed and ReadFailed come with errno in Error.
@@ -54,11 +58,6 @@ TReadResult OpenInput(const std::string& Name, const TSourceOptions& Options, TI
 // turns into a failure when the bytes read cannot be vouched for as one content.
 void CloseInput(TInput& Input, TReadResult& Result);
 
-// Whether opening or reading Name could wait on another process for as long as it
-// likes: standard input, or a name that is not a regular file now (a FIFO, a device),
-// unless Options open regular files only.
-bool MayWait(const std::string& Name, const TSourceOptions& Options);
-
 class TFileReader {
 public:
     // 256 KiB: large enough that the system calls cost little beside the hashing,
@@ -80,22 +79,25 @@ public:
 
     // Files smaller than this are never kept: measured with 3000 files of 1 to 16 KiB,
     // lanes gain from 4 KiB (MD5) to 8-16 KiB (SHA-1 and SHA-256, which have their own
-    // instructions) and below that only add a name lookup per file.
+    // instructions), and below that the system calls are nearly all of a file's cost.
     static constexpr std::size_t kKeepFrom = 4096;
 
-    // Where a file read by Feed may be kept whole instead of hashed here. Space: at
-    // least a piece; a named regular file of kKeepFrom bytes or more whose whole content
-    // comes in its first read (of one piece) is left there, its Count bytes vouched for
-    // as one version, the engines untouched, and Kept set. While Holding (files kept before wait for a
-    // digest), BeforeWaiting runs before this thread could wait: before opening a name
-    // that may be a FIFO or a device (one that is not a regular file now, unless only
-    // regular files are opened), and before a file is fed through a piece job.
+    // What Feed may do besides hashing: keep a small file whole for a lane batch, and
+    // let the caller act before this thread could wait on anyone.
     struct TKeep {
-        std::span<std::uint8_t> Space;
+        // Where a named regular file of kKeepFrom bytes or more, whose whole content
+        // comes in its first read of one piece, may be kept (nullptr: nowhere). The slot
+        // is asked for right before that read, after anything BeforeWaiting ran, so it
+        // is the batch's next slot when the file is kept there.
+        TLaneBatch* Batch = nullptr;
+        // Kept: the file's Bytes are in Slot, vouched for as one version, the engines
+        // untouched; the caller hands the slot back to the batch with Keep.
         bool Kept = false;
-        bool Holding = false;
-        bool KnownNotToWait = false; // the caller has just looked at the name
-        std::function<void()> BeforeWaiting;
+        TLaneSlot Slot;
+        // Runs before this thread could wait: before the first read of what is not a
+        // regular file (a FIFO, a terminal, a device: known from the open descriptor),
+        // and before a file is fed through a piece job (WaitsOnStream tells which).
+        std::function<void(bool WaitsOnStream)> BeforeWaiting;
     };
     TReadResult Feed(const std::string& Name, const TSourceOptions& Options, std::span<THashEngine* const> Engines,
         THelpBoard* Board, TProgressLine* Progress, TKeep* Keep);

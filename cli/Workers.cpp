@@ -24,8 +24,11 @@ unsigned ProcessorsAvailable()
 // head busy or parked has others to take, that threads seldom sleep between tiny files,
 // and that every thread's batch can fill; an item holds a name, its engines and its
 // digests, never file bytes, so the window costs little memory.
+// More threads than processors only take turns on them: each costs its buffers and
+// wakes the others for nothing, so -j beyond what can run gets what can run.
 TOrderedRun::TOrderedRun(unsigned Jobs, TProgressLine& Progress, THexCase Case)
-    : FJobs(Jobs != 0 ? Jobs : ProcessorsAvailable()), FCase(Case), FProgress(Progress),
+    : FJobs(std::min(Jobs != 0 ? Jobs : ProcessorsAvailable(), ProcessorsAvailable())), FCase(Case),
+      FProgress(Progress),
       FItems((16 + TLaneBatch::kMessages) * std::size_t{FJobs} + 16),
       FLanes(Case)
 {
@@ -66,6 +69,7 @@ void TOrderedRun::Append(
     Item.Options = Options;
     Item.Rows = std::move(Rows);
     Item.Finish = std::move(Finish);
+    Item.Streaming.store(false, std::memory_order_relaxed);
     Item.State.store(kReady, std::memory_order_relaxed);
     FAdded.store(Index + 1, std::memory_order_release); // W1: the item's fields are out
     // A second file to read is the first moment another thread could help.
@@ -75,6 +79,12 @@ void TOrderedRun::Append(
     // thread will take: handing a tiny file over costs more than reading it here.
     if (Index + 1 - FClaimed.load(std::memory_order_acquire) >= 2)
         Wake();
+    // On one thread nobody else would start it: work starts at once, as it would with
+    // one tool per file, rather than once the window is full.
+    if (FJobs == 1) {
+        while (TryWork(FReader, FLanes, &FProgress)) {
+        }
+    }
     if (Alone)
         Drain();
     // Lines are shown as soon as they and all before them are done, not only when the
@@ -96,6 +106,10 @@ bool TOrderedRun::Step()
     const std::uint32_t Seen = FWake.load(std::memory_order_acquire);
     if (FinishHead() || TryWork(FReader, FLanes, &FProgress) || RunParked(FLanes) || TryHelp(nullptr))
         return true;
+    // The next line waits on a stream another thread reads: what is printed goes out now
+    // (W8).
+    if (FWhenWaiting && FItems[FFinished % FItems.size()].Streaming.load(std::memory_order_acquire))
+        FWhenWaiting();
     FWake.wait(Seen, std::memory_order_acquire);
     return true;
 }
@@ -126,31 +140,18 @@ bool TOrderedRun::Unclaimed() const
 bool TOrderedRun::TryWork(TFileReader& Reader, TLanes& Lanes, TProgressLine* Progress)
 {
     std::uint64_t Index = FClaimed.load(std::memory_order_acquire);
-    // The caller's thread, holding parked items, lets them out and finishes them before
-    // it takes a file that may keep it waiting: their lines must not wait for a FIFO's
-    // writer. Reading the next item's name unclaimed is safe: it is published (W1) and
-    // stays as it is until finished (W3).
-    // What the look found holds for that item only, when this thread claims it; a name
-    // looked at once is not looked at again by Feed.
-    std::optional<std::uint64_t> LookedAt;
-    if (&Lanes == &FLanes && !Lanes.Parked.empty() && Index < FAdded.load(std::memory_order_acquire)) {
-        const TItem& Next = FItems[Index % FItems.size()];
-        if (Next.Read && MayWait(Next.Path, Next.Options))
-            return RunParked(Lanes);
-        LookedAt = Index;
-    }
     while (Index < FAdded.load(std::memory_order_acquire)) {
         if (FClaimed.compare_exchange_weak(Index, Index + 1, std::memory_order_acq_rel)) { // W2
-            Work(FItems[Index % FItems.size()], Reader, Lanes, Progress, LookedAt == Index);
+            Work(Index, Reader, Lanes, Progress);
             return true;
         }
     }
     return false;
 }
 
-void TOrderedRun::Work(
-    TItem& Item, TFileReader& Reader, TLanes& Lanes, TProgressLine* Progress, bool KnownNotToWait) noexcept
+void TOrderedRun::Work(std::uint64_t Index, TFileReader& Reader, TLanes& Lanes, TProgressLine* Progress) noexcept
 {
+    TItem& Item = FItems[Index % FItems.size()];
     try {
         if (Item.Read) {
             std::vector<THashEngine*> Engines;
@@ -161,14 +162,24 @@ void TOrderedRun::Work(
                 Engines.push_back(Engine.get());
             }
             // Reading a large file may wait for other threads, and a FIFO for its writer:
-            // the parked items go first (W7).
-            TFileReader::TKeep Keep{Lanes.Batch.Worth(Item.Rows) ? Lanes.Batch.Space() : std::span<std::uint8_t>(),
-                false, !Lanes.Parked.empty(), KnownNotToWait,
-                [this, &Lanes] { RunParked(Lanes); }};
+            // the parked items go first (W7), and on the caller's thread, every line
+            // before this one that is done or can be done without a stream (W8).
+            TFileReader::TKeep Keep;
+            Keep.Batch = Lanes.Batch.Worth(Item.Rows) ? &Lanes.Batch : nullptr;
+            Keep.BeforeWaiting = [this, &Lanes, &Item, Index](bool WaitsOnStream) {
+                RunParked(Lanes);
+                if (!WaitsOnStream)
+                    return;
+                Item.Streaming.store(true, std::memory_order_release); // W8
+                Wake();
+                if (&Lanes == &FLanes)
+                    FinishBefore(Index);
+            };
             Item.Outcome.Read =
                 Reader.Feed(Item.Path, Item.Options, Engines, FJobs > 1 ? this : nullptr, Progress, &Keep);
             if (Keep.Kept) {
-                Lanes.Batch.Keep(static_cast<std::size_t>(Item.Outcome.Read.Bytes), Item.Rows, Item.Outcome.Hex);
+                Lanes.Batch.Keep(
+                    Keep.Slot, static_cast<std::size_t>(Item.Outcome.Read.Bytes), Item.Rows, Item.Outcome.Hex);
                 Lanes.Parked.push_back(&Item); // W7: not done until its batch runs
                 if (Lanes.Batch.Full())
                     RunParked(Lanes);
@@ -206,6 +217,22 @@ bool TOrderedRun::RunParked(TLanes& Lanes) noexcept
     Lanes.Parked.clear();
     Wake(); // W4
     return true;
+}
+
+void TOrderedRun::FinishBefore(std::uint64_t Index)
+{
+    while (FFinished < Index) {
+        const std::uint32_t Seen = FWake.load(std::memory_order_acquire); // W4: before looking
+        if (FinishHead())
+            continue;
+        // W8: an item that waits on a stream of its own may wait for ever; the lines
+        // from it on come out in their turn.
+        if (FItems[FFinished % FItems.size()].Streaming.load(std::memory_order_acquire))
+            break;
+        FWake.wait(Seen, std::memory_order_acquire);
+    }
+    if (FWhenWaiting)
+        FWhenWaiting();
 }
 
 bool TOrderedRun::TryHelp(TProgressLine* Progress)

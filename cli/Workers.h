@@ -34,6 +34,16 @@
 //     before it could wait (helping or owning a piece job, opening or reading what may
 //     be a FIFO or a device, or sleeping), so a parked item never keeps the caller's
 //     thread waiting on a thread that waits itself.
+//  W8 Lines come out before a read that may wait: when the caller's thread is about to
+//     read a stream (a FIFO, a terminal, a device: known from the open descriptor), it
+//     first finishes every item before that one, waiting for those other threads are
+//     working on, except from an item that itself waits on a stream (Streaming, stored
+//     (release) and announced through FWake before that thread reads it). Other threads
+//     never wait for the caller's, so this wait ends. Then the front end's WhenWaiting
+//     writes the lines out.
+//
+// Jobs: never more threads than processors this process may run on; on one, the
+// caller's thread works each item as soon as it is added.
 
 #include "Algorithms.h"
 #include "LaneBatch.h"
@@ -85,6 +95,10 @@ public:
     void Add(TFinish Finish);
     // Finishes every item added so far.
     void Drain();
+    // Called on the caller's thread, with every line before it finished, before it reads
+    // what may wait for another process for as long as it likes: the moment to write
+    // out what was printed (W8).
+    void WhenWaiting(std::function<void()> Wait) { FWhenWaiting = std::move(Wait); }
 
     void Post(TPieceJob& Job) override;
     void Withdraw(TPieceJob& Job) override;
@@ -93,6 +107,7 @@ private:
     enum : std::uint32_t { kFree, kReady, kDone };
     struct TItem {
         std::atomic<std::uint32_t> State{kFree};
+        std::atomic<bool> Streaming{false}; // W8: its reader waits on a stream
         bool Read = false;
         std::string Path;
         TSourceOptions Options;
@@ -121,9 +136,9 @@ private:
     bool FinishHead();
     bool TryWork(TFileReader& Reader, TLanes& Lanes, TProgressLine* Progress);
     bool TryHelp(TProgressLine* Progress);
-    // KnownNotToWait: this thread found the item's name to be no FIFO or device just now.
-    void Work(TItem& Item, TFileReader& Reader, TLanes& Lanes, TProgressLine* Progress,
-        bool KnownNotToWait = false) noexcept;
+    void Work(std::uint64_t Index, TFileReader& Reader, TLanes& Lanes, TProgressLine* Progress) noexcept;
+    // The caller's thread, inside item Index, finishes the items before it (W8).
+    void FinishBefore(std::uint64_t Index);
     // Digests the parked items and makes them kDone; false when none was parked.
     bool RunParked(TLanes& Lanes) noexcept;
     void WorkerLoop() noexcept;
@@ -151,6 +166,7 @@ private:
     std::atomic<int> FPosted{0}; // jobs on the board: a look without the lock (W5)
     std::atomic<bool> FStarted{false};
     unsigned FReadItems = 0; // the caller's thread only
+    std::function<void()> FWhenWaiting;
     std::vector<std::jthread> FThreads;
 };
 

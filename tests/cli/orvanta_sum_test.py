@@ -19,6 +19,7 @@ import select
 import shlex
 import signal
 import shutil
+import socket
 import stat
 import subprocess
 import sys
@@ -165,6 +166,20 @@ class Fixture(unittest.TestCase):
             os.chmod(copy, 0o755)
             command = COMMAND[:-1] + [copy]
         return [setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"], command
+
+    def shim_env(self, settings, mark):
+        """The environment that preloads the read shim (tests/shim/read_shim.c) into
+        orvanta-sum, acting on the files whose path holds mark."""
+        shim = os.environ.get("ORVANTA_READ_SHIM")
+        if not shim:
+            self.skipTest("ORVANTA_READ_SHIM names no read shim")
+        if len(COMMAND) > 1:
+            self.skipTest("the emulator itself would be given the shim")
+        env = {k: v for k, v in os.environ.items() if not k.startswith("ORVANTA_SHIM_")}
+        env.update(settings, LD_PRELOAD=shim, ORVANTA_SHIM_MARK=mark)
+        # A sanitizer build wants its runtime first; the shim, built without, need not be.
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
+        return env
 
     def write(self, name, data):
         with open(self.path(name), "wb") as f:
@@ -657,14 +672,7 @@ class ReadFaultTest(Fixture):
     SIZE = 3 * 262144 + 17  # past the first piece, so the read-ahead thread meets the fault
 
     def under_shim(self, args, settings, **kw):
-        shim = os.environ.get("ORVANTA_READ_SHIM")
-        if not shim:
-            self.skipTest("ORVANTA_READ_SHIM names no read shim")
-        env = {k: v for k, v in os.environ.items() if not k.startswith("ORVANTA_SHIM_")}
-        env.update(settings, LD_PRELOAD=shim, ORVANTA_SHIM_MARK="marked")
-        # A sanitizer build wants its runtime first; the shim, built without, need not be.
-        env["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
-        return ours(args, env=env, cwd=self.dir, **kw)
+        return ours(args, env=self.shim_env(settings, "marked"), cwd=self.dir, **kw)
 
     def md5sum(self, *names):
         return run(["md5sum", "--"] + list(names), cwd=self.dir)[1]
@@ -943,12 +951,14 @@ class ParallelTest(Fixture):
         calls, threads_for_all = trace(names, "all")
         self.assertEqual(sorted(calls), sorted(names))
         # Beside open, fstat, read and close: the read lease (its signal, taking it, asking
-        # whether it still holds, giving it back) and the second look at the version that
-        # tells whether the file changed while it was read. No second read: a regular file
-        # that delivered its whole announced size in one piece is at its end.
+        # whether it still holds, giving it back), blocking reads again once the descriptor
+        # shows a regular file (the open never waits, in case the name is a FIFO), and the
+        # second look at the version that tells whether the file changed while it was
+        # read. No second read: a regular file that delivered its whole announced size in
+        # one piece is at its end.
         for name in names:
-            self.assertEqual(calls[name], ["openat", "fcntl", "fcntl", "fstat", "read", "fcntl", "fcntl", "fstat",
-                                           "close"], name)
+            self.assertEqual(calls[name], ["openat", "fcntl", "fcntl", "fstat", "fcntl", "read", "fcntl", "fcntl",
+                                           "fstat", "close"], name)
         # The pool is made once: four times the files make no more threads (a sanitizer's
         # runtime may make threads of its own, so the count is compared, not fixed).
         _, threads_for_few = trace(names[:10], "few")
@@ -1048,38 +1058,48 @@ class TreeTest(Fixture):
         self.assertEqual((code, out, err), run([tool, "--"] + files + ["t/a"], cwd=self.dir))
 
     def test_entries_that_change_after_the_listing_are_skipped(self):
-        # The FIFO operand holds the run (-j 1) after t has been listed and before any of
-        # its files is opened; meanwhile entries listed as files turn into what would
-        # hang the walk or read for ever, or into links.
+        # The run is held inside the first read of t/a (the read shim waits at a FIFO),
+        # after t has been listed and before any other of its files is opened; meanwhile
+        # entries listed as files turn into what would hang the walk or read for ever,
+        # into links, into a socket or into a directory. Each is left out with a note, as
+        # it would have been had it been listed so, and the run succeeds.
         row = table()[0]
         os.makedirs(self.path("t"))
-        for name in "abcde":
-            self.write("t/" + name, name.encode())
         os.mkfifo(self.path("gate"))
+        env = self.shim_env({"ORVANTA_SHIM_WAIT_FIFO": self.path("gate")}, "t/a")
         for follow in ([], ["-L"]):
             with self.subTest(follow=follow):
-                for name in "bcd":
-                    if os.path.lexists(self.path("t/" + name)):
-                        os.remove(self.path("t/" + name))
-                    self.write("t/" + name, name.encode())
-                proc = subprocess.Popen(COMMAND + ["-a", row.name, "-j", "1", "-r"] + follow + ["gate", "t"],
-                                        cwd=self.dir, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-                gate = os.open(self.path("gate"), os.O_WRONLY)  # returns once the walk is listed
+                for name in "abcdefg":
+                    target = self.path("t/" + name)
+                    if os.path.isdir(target) and not os.path.islink(target):
+                        os.rmdir(target)
+                    elif os.path.lexists(target):
+                        os.remove(target)
+                    self.write("t/" + name, name.encode() * 5000)
+                proc = subprocess.Popen(COMMAND + ["-a", row.name, "-j", "1", "-r"] + follow + ["t"],
+                                        cwd=self.dir, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                gate = os.open(self.path("gate"), os.O_WRONLY)  # returns once the run reads t/a
                 os.remove(self.path("t/b"))
                 os.mkfifo(self.path("t/b"))
                 os.remove(self.path("t/c"))
                 os.symlink("/dev/zero", self.path("t/c"))
                 os.remove(self.path("t/d"))
                 os.symlink("a", self.path("t/d"))
-                os.write(gate, b"gate")
+                os.remove(self.path("t/e"))
+                listener = socket.socket(socket.AF_UNIX)
+                listener.bind(self.path("t/e"))
+                os.remove(self.path("t/f"))
+                os.mkdir(self.path("t/f"))
                 os.close(gate)
                 out, err = proc.communicate(timeout=60)
+                listener.close()
                 names = [l.split(b"  ")[1] for l in out.splitlines()]
-                skipped = ["t/b", "t/c"] + ([] if follow else ["t/d"])
-                self.assertEqual(proc.returncode, 0)
-                self.assertEqual(names, [b"gate", b"t/a"] + ([b"t/d"] if follow else []) + [b"t/e"])
+                skipped = ["t/b", "t/c"] + ([] if follow else ["t/d"]) + ["t/e"]
+                self.assertEqual(proc.returncode, 0, err)
+                self.assertEqual(names, [b"t/a"] + ([b"t/d"] if follow else []) + [b"t/g"])
                 self.assertEqual(err.decode(), "".join(PROGRAM + ": " + n + ": not a regular file or directory; skipped\n"
-                                                       for n in skipped))
+                                                       for n in skipped)
+                                 + PROGRAM + ": t/f: became a directory after it was listed; skipped\n")
 
     def test_unreadable_directory_is_reported_and_the_walk_goes_on(self):
         nobody = self.as_nobody()

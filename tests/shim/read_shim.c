@@ -90,11 +90,39 @@ static void run_hook(const char* path)
     }
 }
 
+/* ORVANTA_SHIM_WAIT_FIFO=PATH: before the first read() of the marked file, the process
+ * opens PATH for reading and reads it to its end, once per process. A test that opens
+ * PATH for writing is let in once the program is inside that read, with the file open,
+ * and holds it there, between opening and reading, until it closes PATH. */
+static int gate_passed;
+
+static void wait_at_gate(void)
+{
+    const char* gate = getenv("ORVANTA_SHIM_WAIT_FIFO");
+    if (gate == NULL || *gate == '\0' || __atomic_exchange_n(&gate_passed, 1, __ATOMIC_SEQ_CST))
+        return;
+    const int saved = errno;
+    int fd;
+    do
+        fd = open(gate, O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd >= 0) {
+        char sink[256];
+        ssize_t got;
+        do
+            got = real_read(fd, sink, sizeof sink);
+        while (got > 0 || (got < 0 && errno == EINTR));
+        close(fd);
+    }
+    errno = saved;
+}
+
 ssize_t read(int fd, void* buffer, size_t count)
 {
     char path[4096];
     if (!marked(fd, path, sizeof path))
         return real_read(fd, buffer, count);
+    wait_at_gate();
 
     const off_t at = lseek(fd, 0, SEEK_CUR);
     const long long eio_at = setting("ORVANTA_SHIM_EIO_AT");

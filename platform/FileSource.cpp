@@ -625,6 +625,10 @@ bool TFileSource::SecondReadAgrees()
     const std::unique_ptr<unsigned char[]> Buffer(new unsigned char[kChunk]);
     TStreamCheck Second;
     bool Ended = false;
+    // What the first read brought into the page cache could still be there, torn, while
+    // a direct write (which bypasses the cache and takes no lock we could wait on) is
+    // under way: the second read goes to the file itself, clean cached pages dropped.
+    ::posix_fadvise(FFd, 0, 0, POSIX_FADV_DONTNEED);
     // One byte past what the first read delivered: the second must end where it ended.
     while (Second.Bytes <= FFirst.Bytes) {
         const ssize_t Got = ::pread(FFd, Buffer.get(), kChunk, static_cast<off_t>(Second.Bytes));

@@ -19,9 +19,16 @@
 # Then (or alone, with --only pool) what many threads cost: the peak memory of -j 64 on
 # two small files, and the time of -j 64 -a sha256 on the big file against -j 2.
 #
+# Then (or alone, with --only files, as root) what hostile and uneven inputs cost: a
+# root-owned tree read as nobody (who gets no read lease) against root and against rhash
+# as nobody, 10,000 x 4 KiB and 10,000 x 100 KiB; 4,200 x 250 KiB at -j 2 and -j 64, peak
+# memory and time; and skewed and mixed sizes (100 groups of 31 x 8 KiB and one of
+# 200 KiB; 2,000 files of 4 KiB to 2 MiB) with the lane sets against the single-stream
+# engines (ORVANTA_CPU=avx2 for sha256, portable for md5).
+#
 # Usage: bench/compare_cli.sh [--binary PATH] [--size MiB] [--rounds N] [--file PATH]
 #                             [--algorithms md5,sha256,...] [--tree-files N]
-#                             [--only algorithms|scale|trees|pool]
+#                             [--only algorithms|scale|trees|pool|files]
 # Not run by ./test: it takes minutes and measures, it does not check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -43,7 +50,7 @@ while [ $# -gt 0 ]; do
     --algorithms) only=$2; shift 2 ;;
     --only) part=$2; shift 2 ;;
     --tree-files) tree_files=$2; shift 2 ;;
-    -h | --help) sed -n '2,27p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,34p' "$0"; exit 0 ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
     esac
 done
@@ -123,6 +130,7 @@ run_case() {
         awk -v t="${labels[$i]}" -v ns="${medians[$i]}" -v ours="${medians[0]}" 'BEGIN {
             printf "  %-28s %8.3f s %8.2f\n", t, ns / 1e9, ns / ours }'
     done
+    [ -n "${no_speedup:-}" ] && return 0
     awk -v one="${medians[1]}" -v two="${medians[2]}" 'BEGIN {
         printf "  speed-up from -j 1 to -j 2 (second to third line): %.2f\n", one / two }'
 }
@@ -238,7 +246,85 @@ orvanta-sum -j 2|$binary --no-progress -j 2 -a sha256 '$file'
 EOF2
 }
 
+file_cases() {
+    local data=$work/files nobody
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "(the file cases read a root-owned tree as nobody: run as root)" >&2
+        return 0
+    fi
+    nobody="setpriv --reuid=nobody --regid=nogroup --clear-groups"
+    mkdir -p "$data/small" "$data/hundred" "$data/wide" "$data/skewed" "$data/mixed"
+    chmod 755 "$work" "$data"
+    echo "writing 10,000 x 4 KiB, 10,000 x 100 KiB, 4,200 x 250 KiB, skewed and mixed trees..."
+    for ((d = 0; d < 100; ++d)); do
+        mkdir -p "$data/small/d$d" "$data/hundred/d$d"
+        head -c $((100 * 4096)) /dev/urandom | split -a 3 -b 4096 - "$data/small/d$d/f"
+        head -c $((100 * 100 << 10)) /dev/urandom | split -a 3 -b $((100 << 10)) - "$data/hundred/d$d/f"
+    done
+    for ((d = 0; d < 42; ++d)); do
+        mkdir -p "$data/wide/d$d"
+        head -c $((100 * 250 << 10)) /dev/urandom | split -a 3 -b $((250 << 10)) - "$data/wide/d$d/f"
+    done
+    for ((g = 0; g < 100; ++g)); do
+        mkdir -p "$data/skewed/g$g"
+        head -c $((31 * 8192)) /dev/urandom | split -a 2 -b 8192 - "$data/skewed/g$g/f"
+        head -c $((200 << 10)) /dev/urandom >"$data/skewed/g$g/zz"
+    done
+    awk 'BEGIN { srand(23); for (i = 0; i < 2000; ++i) printf "%d %d\n", i, int(4096 * exp(rand() * log(512))) }' |
+        while read -r i size; do
+            mkdir -p "$data/mixed/d$((i / 100))"
+            head -c "$size" /dev/urandom >"$data/mixed/d$((i / 100))/f$i"
+        done
+    chmod -R a+rX "$data"
+    # Files changed in the last seconds are read twice by a reader without a lease; the
+    # trees are measured as they would be found, settled.
+    sleep 3
+    cat "$data"/*/*/* >/dev/null
+    local cd="cd '$data' &&"
+    local tree
+    for tree in small hundred; do
+        no_speedup=1 run_case "tree '$tree', -r, sha256, read by nobody (no lease) and by root" <<EOF2
+orvanta-sum -j 1 as nobody|$cd $nobody $binary --no-progress -j 1 -r $tree
+orvanta-sum -j 1 as root|$cd $binary --no-progress -j 1 -r $tree
+rhash -r as nobody|$cd $nobody rhash -r --sha256 $tree
+orvanta-sum as nobody|$cd $nobody $binary --no-progress -r $tree
+rhash -r as root|$cd rhash -r --sha256 $tree
+EOF2
+    done
+    printf '\npeak memory (maximum resident set), 4,200 x 250 KiB, sha256, median of %d\n' "$rounds"
+    local jobs peaks
+    for jobs in 2 64; do
+        peaks=""
+        for ((round = 0; round < rounds; ++round)); do
+            peaks+="$(cd "$data" && /usr/bin/time -f %M "$binary" --no-progress -j "$jobs" -r wide 2>&1 >/dev/null) "
+        done
+        printf '  -j %-4s %8d KiB\n' "$jobs" "$(tr ' ' '\n' <<<"$peaks" | grep . | median)"
+    done
+    no_speedup=1 run_case "4,200 x 250 KiB, -r, sha256: -j 64 against -j 2" <<EOF2
+orvanta-sum -j 2|$cd $binary --no-progress -j 2 -r wide
+orvanta-sum -j 64|$cd $binary --no-progress -j 64 -r wide
+EOF2
+    local name cpu
+    for tree in skewed mixed; do
+        for name in sha256 md5; do
+            cpu=portable
+            [ "$name" = sha256 ] && cpu=avx2
+            for jobs in 1 2; do
+                no_speedup=1 run_case "tree '$tree', -r, $name, -j $jobs: lane sets against the single-stream engines" <<EOF2
+lane sets|$cd $binary --no-progress -j $jobs -a $name -r $tree
+ORVANTA_CPU=$cpu|$cd ORVANTA_CPU=$cpu $binary --no-progress -j $jobs -a $name -r $tree
+EOF2
+            done
+        done
+    done
+}
+
 printf 'load before: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
+if [ "$part" = files ]; then
+    file_cases
+    printf '\nload after: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
+    exit 0
+fi
 if [ "$part" = pool ]; then
     pool_cases
     printf '\nload after: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
@@ -293,5 +379,6 @@ if [ "$part" != algorithms ]; then
     scale_cases
     tree_cases
     pool_cases
+    file_cases
 fi
 printf '\nload after: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"

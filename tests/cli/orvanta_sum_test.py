@@ -886,6 +886,21 @@ class ParallelTest(Fixture):
                         self.assertEqual("".join(lines[k::len(algorithms)]).encode(),
                                          run([tool, "--"] + listed, cwd=self.dir)[1])
 
+    def test_long_files_among_short_ones_give_the_same_digests(self):
+        # A batch of short files and a few long ones: once the short ones are done, the
+        # long ones leave their lanes at a chunk edge and end in the single-stream engine.
+        # Lengths around the chunk's edges, and a tail that is not a whole block.
+        long_sizes = [16384 * 3, 16384 * 3 + 1, 200 * 1024 + 17, 262143]
+        names = [self.write("s%02d" % i, pattern(8192 + 64 * i, i)) for i in range(29)]
+        names += [self.write("l%d" % i, pattern(size, 50 + i)) for i, size in enumerate(long_sizes)]
+        algorithms = [r.name for r in table() if r.name in COREUTILS]
+        for cpu, jobs, env in lane_runs():
+            with self.subTest(cpu=cpu, jobs=jobs):
+                for name in algorithms:
+                    code, out, err = ours(["-j", jobs, "-a", name, "--"] + names, cwd=self.dir, env=env)
+                    self.assertEqual((code, err), (0, b""))
+                    self.assertEqual(out, run([COREUTILS[name], "--"] + names, cwd=self.dir)[1], name)
+
     def test_many_small_files_are_checked_alike_on_every_lane_path_and_job_count(self):
         # -c reads through the same batches: every intact file OK, the one changed (same
         # length, so it is batched like the others) FAILED, whatever lanes ran.

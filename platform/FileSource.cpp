@@ -290,7 +290,8 @@ struct TFileSource::TWatchInstance {
     bool FiredFor(int Id)
     {
         std::lock_guard Guard(Lock);
-        alignas(inotify_event) char Events[16 * (sizeof(inotify_event) + NAME_MAX + 1)];
+        constexpr std::size_t kLargest = sizeof(inotify_event) + NAME_MAX + 1;
+        alignas(inotify_event) char Events[16 * kLargest];
         for (;;) {
             const ssize_t Got = ::read(Fd, Events, sizeof Events);
             if (Got <= 0) {
@@ -314,6 +315,10 @@ struct TFileSource::TWatchInstance {
                     && std::find(Fired.begin(), Fired.end(), Event.wd) == Fired.end())
                     Fired.push_back(Event.wd);
             }
+            // A read gives every event queued that fits; with room left for the largest,
+            // the queue was empty when it returned, and a second read would only say so.
+            if (static_cast<std::size_t>(Got) <= sizeof Events - kLargest)
+                break;
         }
         return std::find(Fired.begin(), Fired.end(), Id) != Fired.end();
     }

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -218,6 +219,101 @@ TEST(FileReadFaults, RewrittenInPlaceWithoutALeaseGivesNoDigestOfAMix)
     ::kill(Writer, SIGKILL);
     ::waitpid(Writer, nullptr, 0);
     std::printf("%d of 100 runs digested a whole version, the rest refused\n", Whole);
+}
+
+// Whether /proc/locks shows a read lease held by process Pid.
+bool HoldsLease(pid_t Pid)
+{
+    std::ifstream Locks("/proc/locks");
+    std::string Mark = " ";
+    Mark.append(std::to_string(Pid)).append(" ");
+    for (std::string Line; std::getline(Locks, Line);)
+        if (Line.find("LEASE") != std::string::npos && Line.find(Mark) != std::string::npos)
+            return true;
+    return false;
+}
+
+char ProcessState(pid_t Pid)
+{
+    char Buffer[512] = {};
+    std::string Path = "/proc/";
+    Path.append(std::to_string(Pid)).append("/stat");
+    const int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+    const ssize_t Got = Fd >= 0 ? ::read(Fd, Buffer, sizeof Buffer - 1) : -1;
+    if (Fd >= 0)
+        ::close(Fd);
+    const std::string Text(Buffer, static_cast<std::size_t>(std::max<ssize_t>(Got, 0)));
+    const std::size_t After = Text.rfind(')');
+    return After == std::string::npos || After + 2 >= Text.size() ? '?' : Text[After + 2];
+}
+
+TEST(FileReadFaults, AJobStoppedFromTheTerminalKeepsNoWriterWaiting)
+{
+    // The job holds a read lease while it reads; stopped by Ctrl-Z's signal it gives the
+    // lease back first, so another program opens the file for writing at once instead of
+    // after the lease-break time; continued, it reads the file again and digests it.
+    TTempDir Dir;
+    const std::string Name = Dir.Path("big");
+    {
+        const int Fd = ::open(Name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(Fd, 0);
+        ASSERT_EQ(::ftruncate(Fd, off_t{1} << 30), 0); // a second or two of reading
+        ::close(Fd);
+    }
+    {
+        const int Fd = ::open(Name.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool Granted = ::fcntl(Fd, F_SETLEASE, F_RDLCK) == 0;
+        ::fcntl(Fd, F_SETLEASE, F_UNLCK);
+        ::close(Fd);
+        if (!Granted)
+            GTEST_SKIP() << "no read lease here: nothing for a stop to give back";
+    }
+    const std::string Expected = "Ok " + Md5sumOf(Name);
+
+    int Out[2];
+    ASSERT_EQ(::pipe2(Out, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t Actions;
+    posix_spawn_file_actions_init(&Actions);
+    posix_spawn_file_actions_adddup2(&Actions, Out[1], STDOUT_FILENO);
+    // A process group of its own in this session: one that no parent in the session
+    // holds would be orphaned, and the kernel drops stop signals sent to it.
+    posix_spawnattr_t Attributes;
+    posix_spawnattr_init(&Attributes);
+    posix_spawnattr_setflags(&Attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&Attributes, 0);
+    std::string Program = ORVANTA_JOB_DIGEST, Row = std::to_string(kMd5Row), File = Name;
+    char* Argv[] = {Program.data(), Row.data(), File.data(), nullptr};
+    pid_t Job = -1;
+    ASSERT_EQ(::posix_spawn(&Job, Program.c_str(), &Actions, &Attributes, Argv, environ), 0);
+    posix_spawn_file_actions_destroy(&Actions);
+    posix_spawnattr_destroy(&Attributes);
+    ::close(Out[1]);
+
+    for (int Wait = 0; Wait < 2000 && !HoldsLease(Job); ++Wait)
+        ::usleep(5000);
+    const bool Leased = HoldsLease(Job);
+    EXPECT_TRUE(Leased) << "the job never held a lease while it read";
+    if (Leased) {
+        ASSERT_EQ(::kill(Job, SIGTSTP), 0);
+        for (int Wait = 0; Wait < 2000 && ProcessState(Job) != 'T'; ++Wait)
+            ::usleep(5000);
+        EXPECT_EQ(ProcessState(Job), 'T');
+        // Without waiting: refused (EWOULDBLOCK) while anyone still holds a lease.
+        const int Writer = ::open(Name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        EXPECT_GE(Writer, 0) << std::strerror(errno);
+        if (Writer >= 0)
+            ::close(Writer);
+        ::kill(Job, SIGCONT);
+    }
+    std::string Output;
+    char Buffer[256];
+    for (ssize_t Got; (Got = ::read(Out[0], Buffer, sizeof Buffer)) > 0;)
+        Output.append(Buffer, static_cast<std::size_t>(Got));
+    ::close(Out[0]);
+    int Status = -1;
+    ASSERT_EQ(::waitpid(Job, &Status, 0), Job);
+    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
+    EXPECT_EQ(Output, Expected + "\n");
 }
 
 // What the kernel sends when a lease on Fd is broken, sent to ourselves: as a break

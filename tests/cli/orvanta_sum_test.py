@@ -171,8 +171,8 @@ class Fixture(unittest.TestCase):
         """The environment that preloads the read shim (tests/shim/read_shim.c) into
         orvanta-sum, acting on the files whose path holds mark."""
         shim = os.environ.get("ORVANTA_READ_SHIM")
-        if not shim:
-            self.skipTest("ORVANTA_READ_SHIM names no read shim")
+        if not shim or not os.path.exists(shim):
+            self.skipTest("ORVANTA_READ_SHIM names no read shim that was built")
         if len(COMMAND) > 1:
             self.skipTest("the emulator itself would be given the shim")
         env = {k: v for k, v in os.environ.items() if not k.startswith("ORVANTA_SHIM_")}
@@ -1093,7 +1093,7 @@ class TreeTest(Fixture):
                     self.write("t/" + name, name.encode() * 5000)
                 proc = subprocess.Popen(COMMAND + ["-a", row.name, "-j", "1", "-r"] + follow + ["t"],
                                         cwd=self.dir, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-                gate = os.open(self.path("gate"), os.O_WRONLY)  # returns once the run reads t/a
+                gate = self.open_gate(self.path("gate"), proc)  # once the run reads t/a
                 os.remove(self.path("t/b"))
                 os.mkfifo(self.path("t/b"))
                 os.remove(self.path("t/c"))
@@ -1115,6 +1115,23 @@ class TreeTest(Fixture):
                 self.assertEqual(err.decode(), "".join(PROGRAM + ": " + n + ": not a regular file or directory; skipped\n"
                                                        for n in skipped)
                                  + PROGRAM + ": t/f: became a directory after it was listed; skipped\n")
+
+    @staticmethod
+    def open_gate(path, proc, seconds=60):
+        """Opens the FIFO path for writing once proc has it open for reading; fails,
+        rather than hangs, if proc ends or never gets there."""
+        deadline = time.monotonic() + seconds
+        while True:
+            try:
+                fd = os.open(path, os.O_WRONLY | os.O_NONBLOCK)
+            except OSError as error:
+                if error.errno != 6 or proc.poll() is not None or time.monotonic() > deadline:  # ENXIO: no reader
+                    proc.kill()
+                    raise AssertionError("the run never reached the gate: %s" % proc.communicate()[1].decode())
+                time.sleep(0.005)
+                continue
+            os.set_blocking(fd, True)
+            return fd
 
     def test_unreadable_directory_is_reported_and_the_walk_goes_on(self):
         nobody = self.as_nobody()

@@ -17,7 +17,9 @@
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -209,17 +211,47 @@ TFileVersion VersionOf(const struct stat& Info)
     return V;
 }
 
-// A file whose times are this recent (seconds before the clock read just before its
-// version was taken) could be written again without its times moving: times are the
-// coarse clock, and some file systems keep them to a second or two. Such a file is read
-// twice. An older one is not: any write that begins after the version was taken gives
-// it newer times, which Finish sees.
+// Without a lease, the file's times vouch for what was read where they can: every write
+// or truncation through a file descriptor on this machine gives the file the current
+// time, on the file systems below, and that time moves on. A file whose times are
+// older than the clock (read before its version was taken) by more than this could
+// not be written after that without its times moving, so comparing its version before
+// and after is enough. One changed more recently could (times are the coarse clock,
+// and some file systems keep them to a second or two): it is watched and read twice.
 constexpr std::int64_t kRecentSeconds = 2;
 
 bool RecentlyChanged(const TFileVersion& V, const timespec& Clock)
 {
     const std::int64_t Now = static_cast<std::int64_t>(Clock.tv_sec);
     return std::max(V.ModifiedSeconds, V.ChangedSeconds) >= Now - kRecentSeconds;
+}
+
+// Whether the file system Fd is on keeps the times of its files here, as the local ones
+// do; a network or FUSE file system may report times it cached, or another machine's.
+// Asked once a second per device and thread: a device number may be taken by another
+// mount later, but not within a second of a read.
+bool KeepsTimes(int Fd, std::uint64_t Device, const timespec& Clock)
+{
+    struct TKnown {
+        std::uint64_t Device;
+        std::int64_t Until;
+        bool Keeps;
+    };
+    thread_local std::vector<TKnown> Known;
+    const std::int64_t Now = static_cast<std::int64_t>(Clock.tv_sec);
+    for (const TKnown& K : Known)
+        if (K.Device == Device && K.Until > Now)
+            return K.Keeps;
+    struct statfs Info {};
+    if (::fstatfs(Fd, &Info) != 0)
+        return false;
+    constexpr std::uint64_t kLocal[] = {EXT4_SUPER_MAGIC, XFS_SUPER_MAGIC, BTRFS_SUPER_MAGIC, TMPFS_MAGIC,
+        F2FS_SUPER_MAGIC, OVERLAYFS_SUPER_MAGIC};
+    const auto Type = static_cast<std::uint64_t>(Info.f_type);
+    const bool Keeps = std::find(std::begin(kLocal), std::end(kLocal), Type) != std::end(kLocal);
+    std::erase_if(Known, [&](const TKnown& K) { return K.Device == Device || K.Until <= Now; });
+    Known.push_back({Device, Now + 1, Keeps});
+    return Keeps;
 }
 
 std::atomic<bool> gNoWatch{false};        // some thread could get no inotify instance
@@ -431,11 +463,10 @@ TSourceStatus TFileSource::Settle(const TSourceOptions& Options)
     const auto IsExcluded = [&](const TFileVersion& V) {
         return Options.Exclude != nullptr && *Options.Exclude == TFileIdentity{V.Device, V.Inode};
     };
-    // The lease (or else the watch) comes first and the one look at the version after
-    // it: from then on a writer either breaks the lease or, where there is none, is
-    // reported by the watch when its write ends. Anything but a regular file is refused
-    // a lease, which costs nothing.
-    bool Watching = false;
+    // The lease comes first and the one look at the version after it: from then on a
+    // writer breaks it. Anything but a regular file is refused a lease, which costs
+    // nothing. Where there is none, the times, a watch, or a second read vouch instead.
+    bool Unleased = false;
     switch (TakeLease()) {
     case TLease::Held: break;
     case TLease::Refused: {
@@ -444,13 +475,10 @@ TSourceStatus TFileSource::Settle(const TSourceOptions& Options)
             return Fail(TSourceStatus::Excluded, 0);
         return Fail(TSourceStatus::OpenForWriting, EAGAIN);
     }
-    case TLease::Unavailable:
-        Watch();
-        Watching = true;
-        break;
+    case TLease::Unavailable: Unleased = true; break;
     }
     timespec Clock{};
-    if (Watching) {
+    if (Unleased) {
         // A write under way (it holds the inode lock; see WatchFired) ends before the
         // version is taken, so none can be half done when the first read starts.
         ::lseek(FFd, 0, SEEK_DATA);
@@ -460,19 +488,33 @@ TSourceStatus TFileSource::Settle(const TSourceOptions& Options)
         return Status;
     if (IsExcluded(FBefore))
         return Fail(TSourceStatus::Excluded, 0);
-    if (!FRegular && FWatch) {
-        FWatch->Remove(FWatchId); // nothing to compare for a stream
-        FWatch.reset();
-        FWatchId = -1;
-    }
     if (Options.RegularOnly && !FRegular)
         return Fail(TSourceStatus::NotRegular, 0);
     if (Options.Exclusive && ::flock(FFd, LOCK_EX | LOCK_NB) != 0)
         return errno == EWOULDBLOCK ? Fail(TSourceStatus::Locked, errno) : Fail(TSourceStatus::OpenFailed, errno);
-    // Without a lease, a file nothing watches, or one whose times a write could leave as
-    // they are, is read a second time at Finish and the two compared.
-    FTwice = FRegular && Watching && (FWatchId < 0 || RecentlyChanged(FBefore, Clock));
+    FTwice = false;
     FFirst = {};
+    if (Unleased && FRegular) {
+        // See kRecentSeconds. A file changed recently is watched from now on: a write
+        // that ended before the watch came ended before the first read too, and one that
+        // overlaps the reads reports itself once it ends. Where the file system may not
+        // keep times, the watch comes first and the version is taken again after it, as
+        // the times alone are no evidence there.
+        bool Recent = RecentlyChanged(FBefore, Clock);
+        const bool TimesKept = KeepsTimes(FFd, FBefore.Device, Clock);
+        if (Recent || !TimesKept) {
+            Watch();
+            if (!TimesKept && FWatch) {
+                ::clock_gettime(CLOCK_REALTIME_COARSE, &Clock);
+                if (const TSourceStatus Status = Examine(); Status != TSourceStatus::Ok)
+                    return Status;
+                Recent = RecentlyChanged(FBefore, Clock);
+            }
+        }
+        // Read a second time at Finish and compared: a recent file, as a write reports
+        // itself only after it lets the file go; and one that nothing else vouches for.
+        FTwice = Recent || (!TimesKept && !FWatch);
+    }
     // Reads block again: a regular file never waits for a writer, and a stream waits
     // for one at its first Read. The open asked for no other status flag, so one call
     // that sets none clears O_NONBLOCK alone.

@@ -8,15 +8,18 @@
 // is. Linux cannot keep writers out for the length of a read, so a change is detected
 // instead: where the system grants one, a read lease is held while reading (it cannot be
 // taken while anyone has the file open for writing, and it is broken when someone opens
-// it so later). Where it grants none (the file is not ours), an inotify watch on the open
-// file takes its place: the kernel reports a write when it ends, so a write that was
-// under way when the read began, and that the file's times cannot show, is still seen.
-// Each thread has one inotify instance, made the first time it needs one; a watch is
-// added and removed per file. A file read with neither a lease nor a watch, or one
-// changed so recently that a write could leave its times as they are, is read a second
-// time once the first read is over and the two are compared (see Finish). Either way
-// the file's identity and version are compared before the first read and after the
-// last.
+// it so later). Where it grants none (the file is not ours), other evidence stands in.
+// On a local file system every write or truncation through a file descriptor gives the
+// file the current time, so a file whose times are some seconds old cannot change after
+// its version is taken without its times moving: comparing the version before and after
+// is enough. A file changed more recently, or one on a file system that may not keep
+// times (network, FUSE), gets an inotify watch on the open file: the kernel reports a
+// write when it ends, so a write under way when the read began, which the times cannot
+// show, is still seen. Each thread has one inotify instance, made the first time it
+// needs one; a watch is added and removed per file. As a write reports itself only after
+// it has let the file go, a recently changed file, and one nothing else vouches for, is
+// also read a second time once the first read is over, and the two are compared (see
+// Finish).
 //
 // What a file is gets decided from the open descriptor, never from a look at its name:
 // the open never waits (O_NONBLOCK), and a FIFO waits for its writer only at its first

@@ -515,13 +515,10 @@ TSourceStatus TFileSource::Settle(const TSourceOptions& Options)
         // itself only after it lets the file go; and one that nothing else vouches for.
         FTwice = Recent || (!TimesKept && !FWatch);
     }
-    // Reads block again: a regular file never waits for a writer, and a stream waits
-    // for one at its first Read. The open asked for no other status flag, so one call
-    // that sets none clears O_NONBLOCK alone.
-    if (FRegular)
-        ::fcntl(FFd, F_SETFL, 0);
-    else
-        FStreamWaiting = FOwned;
+    // A stream waits for its writer at its first Read. A regular file keeps O_NONBLOCK,
+    // which reads of regular files do not heed on Linux's file systems, so no call is
+    // spent on taking it off; one that answers EAGAIN all the same gets it off then.
+    FStreamWaiting = !FRegular && FOwned;
     return TSourceStatus::Ok;
 }
 
@@ -643,6 +640,12 @@ ssize_t TFileSource::Read(void* Buffer, std::size_t Count)
             if (FTwice)
                 FFirst.Add(Buffer, static_cast<std::size_t>(Got));
             return Got;
+        }
+        if (errno == EAGAIN && FRegular && FOwned) {
+            // The open asked for no other status flag: one that sets none takes
+            // O_NONBLOCK off alone.
+            if (::fcntl(FFd, F_SETFL, 0) == 0)
+                continue;
         }
         if (errno != EINTR) {
             FError = errno;

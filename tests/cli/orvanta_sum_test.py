@@ -966,14 +966,12 @@ class ParallelTest(Fixture):
         calls, threads_for_all = trace(names, "all")
         self.assertEqual(sorted(calls), sorted(names))
         # Beside open, fstat, read and close: the read lease (its signal, taking it, asking
-        # whether it still holds, giving it back), blocking reads again once the descriptor
-        # shows a regular file (the open never waits, in case the name is a FIFO), and the
-        # second look at the version that tells whether the file changed while it was
-        # read. No second read: a regular file that delivered its whole announced size in
-        # one piece is at its end.
+        # whether it still holds, giving it back) and the second look at the version that
+        # tells whether the file changed while it was read. No second read: a regular file
+        # that delivered its whole announced size in one piece is at its end.
         for name in names:
-            self.assertEqual(calls[name], ["openat", "fcntl", "fcntl", "fstat", "fcntl", "read", "fcntl", "fcntl",
-                                           "fstat", "close"], name)
+            self.assertEqual(calls[name], ["openat", "fcntl", "fcntl", "fstat", "read", "fcntl", "fcntl", "fstat",
+                                           "close"], name)
         # The pool is made once: four times the files make no more threads (a sanitizer's
         # runtime may make threads of its own, so the count is compared, not fixed).
         _, threads_for_few = trace(names[:10], "few")

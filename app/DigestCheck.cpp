@@ -1,6 +1,6 @@
 #include "DigestCheck.h"
 
-#include "../platform/ChecksumText.h"
+#include "../engine/ChecksumText.h"
 #include "../platform/NameEscape.h"
 
 #include <algorithm>

@@ -1,11 +1,11 @@
 #pragma once
 
 // One line of a checksum file, read by the reader the window shares
-// (platform/ChecksumText.h), in orvanta-sum's own terms: its algorithm rows and -a.
+// (engine/ChecksumText.h), in orvanta-sum's own terms: its algorithm rows and -a.
 
 #include "Algorithms.h"
 
-#include "platform/ChecksumText.h"
+#include "engine/ChecksumText.h"
 
 #include <span>
 #include <string>

@@ -5,7 +5,7 @@
 // the checked-in corpus (fuzz/corpus/checksum_text) through fuzz/replay.cpp.
 
 #include "app/DigestCheck.h"
-#include "platform/ChecksumText.h"
+#include "engine/ChecksumText.h"
 #include "platform/NameEscape.h"
 
 #include <algorithm>

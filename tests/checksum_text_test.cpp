@@ -4,7 +4,7 @@
 #include "TempDir.h"
 
 #include "app/DigestCheck.h"
-#include "platform/ChecksumText.h"
+#include "engine/ChecksumText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "ChecksumText.h"
 
-#include "NameEscape.h"
+#include "platform/NameEscape.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "Pieces.h"
 
-#include "Progress.h"
+#include "ReadProgress.h"
 
 #include "platform/SecureZero.h"
 
@@ -53,7 +53,7 @@ TPieceJob::TPieceJob(
     FPublished.store(1, std::memory_order_release);
 }
 
-void TPieceJob::WorkOrWait(TProgressLine* Progress) noexcept
+void TPieceJob::WorkOrWait(TReadProgress* Progress) noexcept
 {
     const std::uint32_t Seen = FEpoch.load(std::memory_order_acquire);
     // The reader first, so the ring stays full; then the engines furthest behind, which

@@ -17,7 +17,7 @@
 
 namespace orvanta::cli {
 
-class TProgressLine;
+class TReadProgress;
 
 // Count page-aligned pieces of one size in one allocation. They hold file bytes, so
 // they are wiped before the memory goes back: as far as any was filled, so that pages
@@ -89,15 +89,15 @@ public:
     TPieceJob& operator=(const TPieceJob&) = delete;
 
     // Works on the file until it is done, or until Leave() answers true (a helper's
-    // way back to work of its own). Progress: the line to update, on the thread that
-    // owns it, else nullptr.
+    // way back to work of its own). Progress: what shows the file's progress, on the
+    // thread that owns it, else nullptr.
     template <class TLeave>
-    void Participate(TProgressLine* Progress, TLeave Leave)
+    void Participate(TReadProgress* Progress, TLeave Leave)
     {
         while (!Finished() && !Leave())
             WorkOrWait(Progress);
     }
-    void Participate(TProgressLine* Progress)
+    void Participate(TReadProgress* Progress)
     {
         Participate(Progress, [] { return false; });
     }
@@ -121,7 +121,7 @@ private:
         std::atomic<int> Pending{0};   // engines yet to take the piece in it
     };
 
-    void WorkOrWait(TProgressLine* Progress) noexcept;
+    void WorkOrWait(TReadProgress* Progress) noexcept;
     // Whether anything was done or given back that may let a waiting thread go on.
     bool TryRole(std::size_t Index) noexcept;
     // One piece's work for a role the caller holds; true when the role is done.

@@ -5,13 +5,15 @@
 // quick files never flicker, and it is wiped before anything else is printed, and on
 // Ctrl-C, which then ends the program by SIGINT (one line per program).
 
+#include "ReadProgress.h"
+
 #include <chrono>
 #include <cstdint>
 #include <string>
 
 namespace orvanta::cli {
 
-class TProgressLine {
+class TProgressLine final : public TReadProgress {
 public:
     using TClock = std::chrono::steady_clock;
 
@@ -23,16 +25,16 @@ public:
     TProgressLine& operator=(const TProgressLine&) = delete;
 
     // A new file; Size below 0 when it is not known (a pipe).
-    void Begin(const std::string& Name, std::int64_t Size);
+    void Begin(const std::string& Name, std::int64_t Size) override;
     // Done bytes of the current file have been read. Costs a clock read per piece,
     // which is nothing beside hashing one.
-    void Advance(std::uint64_t Done)
+    void Advance(std::uint64_t Done) override
     {
         if (FEnabled)
             Tick(Done);
     }
     // Wipes the line if one is showing.
-    void Clear();
+    void Clear() override;
 
 private:
     void Tick(std::uint64_t Done);

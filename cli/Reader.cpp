@@ -65,13 +65,13 @@ void CloseInput(TInput& Input, TReadResult& Result)
 TFileReader::TFileReader(std::size_t PieceSize) : FPieceSize(PieceSizeFor(PieceSize)) {}
 
 TReadResult TFileReader::Feed(const std::string& Name, const TSourceOptions& Options,
-    std::span<THashEngine* const> Engines, THelpBoard* Board, TProgressLine* Progress)
+    std::span<THashEngine* const> Engines, THelpBoard* Board, TReadProgress* Progress)
 {
     return Feed(Name, Options, Engines, Board, Progress, nullptr);
 }
 
 TReadResult TFileReader::Feed(const std::string& Name, const TSourceOptions& Options,
-    std::span<THashEngine* const> Engines, THelpBoard* Board, TProgressLine* Progress, TKeep* Keep)
+    std::span<THashEngine* const> Engines, THelpBoard* Board, TReadProgress* Progress, TKeep* Keep)
 {
     if (Keep != nullptr)
         Keep->Kept = false;
@@ -113,7 +113,7 @@ TReadResult TFileReader::Feed(const std::string& Name, const TSourceOptions& Opt
 // The piece's bytes stay until the next read overwrites them; the buffers wipe
 // themselves when the reader lets them go, which costs nothing per piece.
 TReadResult TFileReader::FeedFrom(TInput& Input, std::span<THashEngine* const> Engines, THelpBoard* Board,
-    TProgressLine* Progress, TKeep* Keep)
+    TReadProgress* Progress, TKeep* Keep)
 {
     for (THashEngine* Engine : Engines)
         Engine->Init();

@@ -9,7 +9,7 @@
 
 #include "LaneBatch.h"
 #include "Pieces.h"
-#include "Progress.h"
+#include "ReadProgress.h"
 
 #include "engine/HashEngine.h"
 #include "platform/FileSource.h"
@@ -72,10 +72,10 @@ public:
 
     // Starts every engine and feeds it all of Name; standard input is read but never
     // closed. On Ok the caller finishes the engines; otherwise they are wiped. Board:
-    // where a large file asks for help (nullptr: this thread alone). Progress: the line
-    // to update, when this is the thread that owns it.
+    // where a large file asks for help (nullptr: this thread alone). Progress: what shows
+    // the file's progress, when this is the thread that owns it.
     TReadResult Feed(const std::string& Name, const TSourceOptions& Options, std::span<THashEngine* const> Engines,
-        THelpBoard* Board, TProgressLine* Progress);
+        THelpBoard* Board, TReadProgress* Progress);
 
     // Files smaller than this are never kept: measured with 3000 files of 1 to 16 KiB,
     // lanes gain from 4 KiB (MD5) to 8-16 KiB (SHA-1 and SHA-256, which have their own
@@ -100,11 +100,11 @@ public:
         std::function<void(bool WaitsOnStream)> BeforeWaiting;
     };
     TReadResult Feed(const std::string& Name, const TSourceOptions& Options, std::span<THashEngine* const> Engines,
-        THelpBoard* Board, TProgressLine* Progress, TKeep* Keep);
+        THelpBoard* Board, TReadProgress* Progress, TKeep* Keep);
 
 private:
     TReadResult FeedFrom(TInput& Input, std::span<THashEngine* const> Engines, THelpBoard* Board,
-        TProgressLine* Progress, TKeep* Keep);
+        TReadProgress* Progress, TKeep* Keep);
 
     std::size_t FPieceSize;
     std::optional<TPieceBuffers> FBuffers;

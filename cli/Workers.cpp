@@ -26,7 +26,7 @@ unsigned ProcessorsAvailable()
 // digests, never file bytes, so the window costs little memory.
 // More threads than processors only take turns on them: each costs its buffers and
 // wakes the others for nothing, so -j beyond what can run gets what can run.
-TOrderedRun::TOrderedRun(unsigned Jobs, TProgressLine& Progress, THexCase Case)
+TOrderedRun::TOrderedRun(unsigned Jobs, TReadProgress& Progress, THexCase Case)
     : FJobs(std::min(Jobs != 0 ? Jobs : ProcessorsAvailable(), ProcessorsAvailable())), FCase(Case),
       FProgress(Progress),
       FItems((16 + TLaneBatch::kMessages) * std::size_t{FJobs} + 16),
@@ -137,7 +137,7 @@ bool TOrderedRun::Unclaimed() const
     return FClaimed.load(std::memory_order_acquire) < FAdded.load(std::memory_order_acquire);
 }
 
-bool TOrderedRun::TryWork(TFileReader& Reader, TLanes& Lanes, TProgressLine* Progress)
+bool TOrderedRun::TryWork(TFileReader& Reader, TLanes& Lanes, TReadProgress* Progress)
 {
     std::uint64_t Index = FClaimed.load(std::memory_order_acquire);
     while (Index < FAdded.load(std::memory_order_acquire)) {
@@ -149,7 +149,7 @@ bool TOrderedRun::TryWork(TFileReader& Reader, TLanes& Lanes, TProgressLine* Pro
     return false;
 }
 
-void TOrderedRun::Work(std::uint64_t Index, TFileReader& Reader, TLanes& Lanes, TProgressLine* Progress) noexcept
+void TOrderedRun::Work(std::uint64_t Index, TFileReader& Reader, TLanes& Lanes, TReadProgress* Progress) noexcept
 {
     TItem& Item = FItems[Index % FItems.size()];
     try {
@@ -235,7 +235,7 @@ void TOrderedRun::FinishBefore(std::uint64_t Index)
         FWhenWaiting();
 }
 
-bool TOrderedRun::TryHelp(TProgressLine* Progress)
+bool TOrderedRun::TryHelp(TReadProgress* Progress)
 {
     if (FPosted.load(std::memory_order_acquire) == 0)
         return false;

@@ -48,7 +48,7 @@
 #include "Algorithms.h"
 #include "LaneBatch.h"
 #include "Pieces.h"
-#include "Progress.h"
+#include "ReadProgress.h"
 #include "Reader.h"
 
 #include "engine/DigestText.h"
@@ -83,7 +83,7 @@ public:
 
     // Jobs: threads in all, the caller's included; 0 for one per available processor.
     // Case: how the digests of TOutcome::Hex are written.
-    TOrderedRun(unsigned Jobs, TProgressLine& Progress, THexCase Case = THexCase::Lower);
+    TOrderedRun(unsigned Jobs, TReadProgress& Progress, THexCase Case = THexCase::Lower);
     ~TOrderedRun();
 
     TOrderedRun(const TOrderedRun&) = delete;
@@ -134,9 +134,9 @@ private:
     // or wait. False once nothing is left to finish.
     bool Step();
     bool FinishHead();
-    bool TryWork(TFileReader& Reader, TLanes& Lanes, TProgressLine* Progress);
-    bool TryHelp(TProgressLine* Progress);
-    void Work(std::uint64_t Index, TFileReader& Reader, TLanes& Lanes, TProgressLine* Progress) noexcept;
+    bool TryWork(TFileReader& Reader, TLanes& Lanes, TReadProgress* Progress);
+    bool TryHelp(TReadProgress* Progress);
+    void Work(std::uint64_t Index, TFileReader& Reader, TLanes& Lanes, TReadProgress* Progress) noexcept;
     // The caller's thread, inside item Index, finishes the items before it (W8).
     void FinishBefore(std::uint64_t Index);
     // Digests the parked items and makes them kDone; false when none was parked.
@@ -148,7 +148,7 @@ private:
 
     const unsigned FJobs;
     const THexCase FCase;
-    TProgressLine& FProgress;
+    TReadProgress& FProgress;
     std::vector<TItem> FItems; // the window, used as a ring
     // Items [FFinished, FAdded) are in the window; [FClaimed, FAdded) wait for a thread.
     std::atomic<std::uint64_t> FAdded{0};   // W1

@@ -28,6 +28,15 @@ const TCliAlgorithm* FindAlgorithm(std::string_view Name)
     return &Algorithms()[static_cast<std::size_t>(Entry - kEngines.data())];
 }
 
+std::vector<const THashEngineClass*> EngineClassesOf(std::span<const TCliAlgorithm* const> Rows)
+{
+    std::vector<const THashEngineClass*> Classes;
+    Classes.reserve(Rows.size());
+    for (const TCliAlgorithm* Row : Rows)
+        Classes.push_back(Row->EngineClass);
+    return Classes;
+}
+
 std::string AlgorithmNameList()
 {
     std::string List;

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvanta::cli {
 
@@ -35,5 +36,10 @@ inline constexpr std::string_view kDefaultAlgorithm = "sha256";
 
 // "md4, md5, sha256": every row's name, for messages.
 std::string AlgorithmNameList();
+
+// The engine class of each row, in the same order: what the reading of files works on.
+// Rows and classes are one to one, so a digest's place in the one list gives its row
+// in the other.
+std::vector<const THashEngineClass*> EngineClassesOf(std::span<const TCliAlgorithm* const> Rows);
 
 } // namespace orvanta::cli

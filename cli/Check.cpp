@@ -132,7 +132,7 @@ void TChecker::QueueLine(
     }
     // Copied first: the order in which arguments are built is unspecified.
     std::string Name = Line.Name;
-    std::vector<const TCliAlgorithm*> Candidates = Line.Candidates;
+    std::vector<const THashEngineClass*> Candidates = EngineClassesOf(Line.Candidates);
     FRun.Add(std::move(Name), std::move(Candidates),
         [this, Tally, Line = std::move(Line)](const TOutcome& Outcome) { Verdict(*Tally, Line, Outcome); });
 }

@@ -54,6 +54,9 @@ int ComputeDigests(const TOptions& Options, TProgressLine& Progress)
     if (::fstat(STDOUT_FILENO, &Output) == 0 && S_ISREG(Output.st_mode))
         OutputFile = TFileIdentity{static_cast<std::uint64_t>(Output.st_dev), static_cast<std::uint64_t>(Output.st_ino)};
 
+    // Read through the engine classes; Hex[I] of an outcome is the digest of Rows[I].
+    const std::vector<const THashEngineClass*> Classes = EngineClassesOf(Rows);
+
     bool AllRead = true;
     TOrderedRun Run(Options.Jobs, Progress, Options.Upper ? THexCase::Upper : THexCase::Lower);
     Run.WhenWaiting(FlushOutput);
@@ -74,7 +77,7 @@ int ComputeDigests(const TOptions& Options, TProgressLine& Progress)
             .NoFollow = Entry->NoFollow,
             .Exclude = OutputFile ? &*OutputFile : nullptr};
         Run.Add(
-            Entry->Name, Rows,
+            Entry->Name, Classes,
             [&, Name = Entry->Name](const TOutcome& Outcome) {
                 NoteUnwatchedFiles();
                 if (Outcome.Read.Status != TSourceStatus::Ok) {

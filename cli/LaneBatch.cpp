@@ -138,12 +138,12 @@ TLaneBatch::TLanes* TLaneBatch::LanesOf(const THashEngineClass& Class)
     return Lanes->second.get();
 }
 
-bool TLaneBatch::Worth(std::span<const TCliAlgorithm* const> Rows)
+bool TLaneBatch::Worth(std::span<const THashEngineClass* const> Classes)
 {
     // A full batch is the best a lane set gets: where even that does not pay, keeping the
     // file would only delay it.
-    return std::any_of(Rows.begin(), Rows.end(), [this](const TCliAlgorithm* Row) {
-        const TLanes* Lanes = LanesOf(*Row->EngineClass);
+    return std::any_of(Classes.begin(), Classes.end(), [this](const THashEngineClass* Class) {
+        const TLanes* Lanes = LanesOf(*Class);
         return Lanes != nullptr && Lanes->Pays(kMessages);
     });
 }
@@ -173,7 +173,7 @@ TLaneSlot TLaneBatch::Reserve()
     return {Index, FGeneration, {FSlots.get() + Index * FSlots.get_deleter().Stride, FPieceSize}};
 }
 
-void TLaneBatch::Keep(const TLaneSlot& Reserved, std::size_t Size, std::span<const TCliAlgorithm* const> Rows,
+void TLaneBatch::Keep(const TLaneSlot& Reserved, std::size_t Size, std::span<const THashEngineClass* const> Classes,
     std::vector<std::string>& Hex)
 {
     const std::size_t Slot = FKept.size();
@@ -181,7 +181,7 @@ void TLaneBatch::Keep(const TLaneSlot& Reserved, std::size_t Size, std::span<con
         throw std::logic_error("a lane batch slot kept after the batch ran, or out of turn");
     std::size_t& Used = FSlots.get_deleter().Used[Slot];
     Used = std::max(Used, Size);
-    FKept.push_back({FSlots.get() + Slot * FSlots.get_deleter().Stride, Size, Rows, &Hex});
+    FKept.push_back({FSlots.get() + Slot * FSlots.get_deleter().Stride, Size, Classes, &Hex});
 }
 
 void TLaneBatch::Run()
@@ -197,15 +197,15 @@ void TLaneBatch::Run()
         }
     } Empty{FKept, FGeneration};
     for (TBatchMessage& Message : FKept)
-        Message.Hex->assign(Message.Rows.size(), std::string());
-    // Each algorithm once, however many files and rows ask for it.
-    std::vector<const TCliAlgorithm*> Seen;
+        Message.Hex->assign(Message.Classes.size(), std::string());
+    // Each algorithm once, however many files ask for it.
+    std::vector<const THashEngineClass*> Seen;
     try {
         for (const TBatchMessage& Message : FKept) {
-            for (const TCliAlgorithm* Row : Message.Rows) {
-                if (std::find(Seen.begin(), Seen.end(), Row) == Seen.end()) {
-                    Seen.push_back(Row);
-                    RunAlgorithm(*Row);
+            for (const THashEngineClass* Class : Message.Classes) {
+                if (std::find(Seen.begin(), Seen.end(), Class) == Seen.end()) {
+                    Seen.push_back(Class);
+                    RunAlgorithm(*Class);
                 }
             }
         }
@@ -217,29 +217,28 @@ void TLaneBatch::Run()
     }
 }
 
-void TLaneBatch::RunAlgorithm(const TCliAlgorithm& Row)
+void TLaneBatch::RunAlgorithm(const THashEngineClass& Class)
 {
     std::vector<const TBatchMessage*> Messages;
     for (const TBatchMessage& Message : FKept)
-        if (std::find(Message.Rows.begin(), Message.Rows.end(), &Row) != Message.Rows.end())
+        if (std::find(Message.Classes.begin(), Message.Classes.end(), &Class) != Message.Classes.end())
             Messages.push_back(&Message);
     const auto Store = [&](const TBatchMessage& Message, const std::string& Hex) {
-        for (std::size_t I = 0; I < Message.Rows.size(); ++I)
-            if (Message.Rows[I] == &Row)
+        for (std::size_t I = 0; I < Message.Classes.size(); ++I)
+            if (Message.Classes[I] == &Class)
                 (*Message.Hex)[I] = Hex;
     };
 
-    const THashEngineClass* Class = Row.EngineClass;
-    if (TLanes* Lanes = LanesOf(*Class); Lanes != nullptr && Lanes->Pays(Messages.size())) {
+    if (TLanes* Lanes = LanesOf(Class); Lanes != nullptr && Lanes->Pays(Messages.size())) {
         std::vector<std::string> Hex(Messages.size());
         Lanes->Digest(Messages, Hex, FCase);
         for (std::size_t I = 0; I < Messages.size(); ++I)
             Store(*Messages[I], Hex[I]);
         return;
     }
-    std::unique_ptr<THashEngine>& Engine = FEngines[Class];
+    std::unique_ptr<THashEngine>& Engine = FEngines[&Class];
     if (!Engine)
-        Engine.reset(Class->Create(nullptr));
+        Engine.reset(Class.Create(nullptr));
     for (const TBatchMessage* Message : Messages) {
         Engine->Init();
         // A kept file is at most one piece, and pieces fit Update's count.

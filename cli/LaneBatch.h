@@ -13,10 +13,10 @@
 // of tiny files costs a page per slot, not 8 MiB of page faults. Each lane set adds two
 // blocks per lane (4 KiB for 32 lanes of MD5) and its states.
 
-#include "Algorithms.h"
 #include "Pieces.h"
 
 #include "engine/DigestText.h"
+#include "engine/HashEngine.h"
 
 #include <array>
 #include <cstddef>
@@ -29,11 +29,11 @@
 
 namespace orvanta::cli {
 
-// One file's whole content and where its digests go: Hex[i] for Rows[i].
+// One file's whole content and where its digests go: Hex[i] for Classes[i].
 struct TBatchMessage {
     const std::uint8_t* Data = nullptr;
     std::size_t Size = 0;
-    std::span<const TCliAlgorithm* const> Rows;
+    std::span<const THashEngineClass* const> Classes;
     std::vector<std::string>* Hex = nullptr;
 };
 
@@ -55,28 +55,28 @@ public:
     TLaneBatch(const TLaneBatch&) = delete;
     TLaneBatch& operator=(const TLaneBatch&) = delete;
 
-    // Whether a file with these rows is worth keeping: some row's lane set pays for a
-    // full batch on this processor (never on the portable lanes, nor for SHA-1 and
-    // SHA-256 on fewer than 16 lanes).
-    bool Worth(std::span<const TCliAlgorithm* const> Rows);
+    // Whether a file with these algorithms is worth keeping: some algorithm's lane set
+    // pays for a full batch on this processor (never on the portable lanes, nor for
+    // SHA-1 and SHA-256 on fewer than 16 lanes).
+    bool Worth(std::span<const THashEngineClass* const> Classes);
     // Room for the next file, a piece long; the batch must not be Full. Bytes read there
     // and not kept must be wiped by whoever read them.
     TLaneSlot Reserve();
     // The file read into Slot is kept, Size bytes of it. Slot must be the one Reserve
     // gave last, with no Run since: anything else is a fault of the caller, refused with
     // std::logic_error, never a file recorded in the wrong slot.
-    void Keep(const TLaneSlot& Slot, std::size_t Size, std::span<const TCliAlgorithm* const> Rows,
+    void Keep(const TLaneSlot& Slot, std::size_t Size, std::span<const THashEngineClass* const> Classes,
         std::vector<std::string>& Hex);
     bool Full() const { return FKept.size() == kMessages; }
     bool Empty() const { return FKept.empty(); }
-    // Digests every kept file into its Hex, in the order of its rows, and empties the
-    // batch.
+    // Digests every kept file into its Hex, in the order of its algorithms, and empties
+    // the batch.
     void Run();
 
     class TLanes; // a lane set of one algorithm, behind one interface
 
 private:
-    void RunAlgorithm(const TCliAlgorithm& Row);
+    void RunAlgorithm(const THashEngineClass& Class);
     // The algorithm's lane set, made on first use; nullptr for one without lanes.
     TLanes* LanesOf(const THashEngineClass& Class);
 

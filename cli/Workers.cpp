@@ -42,9 +42,9 @@ TOrderedRun::~TOrderedRun()
 }
 
 void TOrderedRun::Add(
-    std::string Path, std::vector<const TCliAlgorithm*> Rows, TFinish Finish, TSourceOptions Options)
+    std::string Path, std::vector<const THashEngineClass*> Classes, TFinish Finish, TSourceOptions Options)
 {
-    Append(true, std::move(Path), std::move(Rows), std::move(Finish), Options);
+    Append(true, std::move(Path), std::move(Classes), std::move(Finish), Options);
 }
 
 void TOrderedRun::Add(TFinish Finish)
@@ -52,8 +52,8 @@ void TOrderedRun::Add(TFinish Finish)
     Append(false, {}, {}, std::move(Finish), {});
 }
 
-void TOrderedRun::Append(
-    bool Read, std::string Path, std::vector<const TCliAlgorithm*> Rows, TFinish Finish, TSourceOptions Options)
+void TOrderedRun::Append(bool Read, std::string Path, std::vector<const THashEngineClass*> Classes, TFinish Finish,
+    TSourceOptions Options)
 {
     // Standard input can be read by one item at a time only, in its turn: such an item
     // runs alone.
@@ -67,7 +67,7 @@ void TOrderedRun::Append(
     Item.Read = Read;
     Item.Path = std::move(Path);
     Item.Options = Options;
-    Item.Rows = std::move(Rows);
+    Item.Classes = std::move(Classes);
     Item.Finish = std::move(Finish);
     Item.Streaming.store(false, std::memory_order_relaxed);
     Item.State.store(kReady, std::memory_order_relaxed);
@@ -155,17 +155,17 @@ void TOrderedRun::Work(std::uint64_t Index, TFileReader& Reader, TLanes& Lanes, 
     try {
         if (Item.Read) {
             std::vector<THashEngine*> Engines;
-            for (const TCliAlgorithm* Row : Item.Rows) {
-                std::unique_ptr<THashEngine>& Engine = Item.Engines[Row];
+            for (const THashEngineClass* Class : Item.Classes) {
+                std::unique_ptr<THashEngine>& Engine = Item.Engines[Class];
                 if (!Engine)
-                    Engine.reset(Row->EngineClass->Create(nullptr));
+                    Engine.reset(Class->Create(nullptr));
                 Engines.push_back(Engine.get());
             }
             // Reading a large file may wait for other threads, and a FIFO for its writer:
             // the parked items go first (W7), and on the caller's thread, every line
             // before this one that is done or can be done without a stream (W8).
             TFileReader::TKeep Keep;
-            Keep.Batch = Lanes.Batch.Worth(Item.Rows) ? &Lanes.Batch : nullptr;
+            Keep.Batch = Lanes.Batch.Worth(Item.Classes) ? &Lanes.Batch : nullptr;
             Keep.BeforeWaiting = [this, &Lanes, &Item, Index](bool WaitsOnStream) {
                 RunParked(Lanes);
                 if (!WaitsOnStream)
@@ -179,7 +179,7 @@ void TOrderedRun::Work(std::uint64_t Index, TFileReader& Reader, TLanes& Lanes, 
                 Reader.Feed(Item.Path, Item.Options, Engines, FJobs > 1 ? this : nullptr, Progress, &Keep);
             if (Keep.Kept) {
                 Lanes.Batch.Keep(
-                    Keep.Slot, static_cast<std::size_t>(Item.Outcome.Read.Bytes), Item.Rows, Item.Outcome.Hex);
+                    Keep.Slot, static_cast<std::size_t>(Item.Outcome.Read.Bytes), Item.Classes, Item.Outcome.Hex);
                 Lanes.Parked.push_back(&Item); // W7: not done until its batch runs
                 if (Lanes.Batch.Full())
                     RunParked(Lanes);

@@ -45,7 +45,6 @@
 // Jobs: never more threads than processors this process may run on; on one, the
 // caller's thread works each item as soon as it is added.
 
-#include "Algorithms.h"
 #include "LaneBatch.h"
 #include "Pieces.h"
 #include "ReadProgress.h"
@@ -67,8 +66,8 @@
 
 namespace orvanta::cli {
 
-// What an item's Finish receives: how the read went and, when it went well, each
-// row's digest in lower-case hex, in the order of the item's rows.
+// What an item's Finish receives: how the read went and, when it went well, the digest
+// of each of the item's algorithms in hex, in the order they were given.
 struct TOutcome {
     TReadResult Read;
     std::vector<std::string> Hex;
@@ -89,8 +88,9 @@ public:
     TOrderedRun(const TOrderedRun&) = delete;
     TOrderedRun& operator=(const TOrderedRun&) = delete;
 
-    // An item that reads Path through the engines of Rows, opened with Options.
-    void Add(std::string Path, std::vector<const TCliAlgorithm*> Rows, TFinish Finish, TSourceOptions Options = {});
+    // An item that reads Path through an engine of each of Classes, opened with Options.
+    void Add(std::string Path, std::vector<const THashEngineClass*> Classes, TFinish Finish,
+        TSourceOptions Options = {});
     // An item that reads nothing: a message that must come out in its place.
     void Add(TFinish Finish);
     // Finishes every item added so far.
@@ -111,12 +111,12 @@ private:
         bool Read = false;
         std::string Path;
         TSourceOptions Options;
-        std::vector<const TCliAlgorithm*> Rows;
+        std::vector<const THashEngineClass*> Classes;
         TFinish Finish;
         TOutcome Outcome;
         std::exception_ptr Failure;
         // Kept from item to item: an engine per algorithm this slot has needed.
-        std::map<const TCliAlgorithm*, std::unique_ptr<THashEngine>> Engines;
+        std::map<const THashEngineClass*, std::unique_ptr<THashEngine>> Engines;
     };
 
     // A thread's kept small files and the items they belong to (W7).
@@ -128,7 +128,7 @@ private:
         std::vector<TItem*> Parked;
     };
 
-    void Append(bool Read, std::string Path, std::vector<const TCliAlgorithm*> Rows, TFinish Finish,
+    void Append(bool Read, std::string Path, std::vector<const THashEngineClass*> Classes, TFinish Finish,
         TSourceOptions Options);
     // One thing the caller's thread can do: finish the head, work an item, help a file,
     // or wait. False once nothing is left to finish.

@@ -8,6 +8,7 @@
 #include "Console.h"
 #include "FileNames.h"
 #include "Names.h"
+#include "StandardInput.h"
 #include "Workers.h"
 
 #include <cerrno>

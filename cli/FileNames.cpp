@@ -3,6 +3,7 @@
 #include "Console.h"
 #include "Names.h"
 #include "Reader.h"
+#include "StandardInput.h"
 
 #include <algorithm>
 #include <cerrno>

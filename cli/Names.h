@@ -11,14 +11,6 @@
 
 namespace orvanta::cli {
 
-// The name of standard input, as an operand, in a checksum list and as a list.
-inline constexpr std::string_view kStandardInputName = "-";
-
-inline bool IsStandardInput(std::string_view Name)
-{
-    return Name == kStandardInputName;
-}
-
 // A digest line whose name holds a backslash, newline or carriage return starts with a
 // backslash and carries the name escaped.
 bool NeedsEscapeInDigestLine(std::string_view Name);

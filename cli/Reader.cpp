@@ -1,6 +1,6 @@
 #include "Reader.h"
 
-#include "Names.h"
+#include "StandardInput.h"
 
 #include "platform/SecureZero.h"
 

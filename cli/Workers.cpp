@@ -1,6 +1,6 @@
 #include "Workers.h"
 
-#include "Names.h"
+#include "StandardInput.h"
 
 #include "engine/DigestText.h"
 

@@ -6,7 +6,7 @@
 #include "CheckLine.h"
 #include "Commands.h"
 #include "Console.h"
-#include "FileNames.h"
+#include "NameEntries.h"
 #include "Names.h"
 #include "StandardInput.h"
 #include "Workers.h"
@@ -212,7 +212,7 @@ int CheckDigests(const TOptions& Options, TProgressLine& Progress)
     TOrderedRun Run(Options.Jobs, Progress);
     Run.WhenWaiting(FlushOutput);
     TChecker Checker(Options, Run);
-    TFileNames Lists(Options);
+    TFileNames Lists(NameOptionsOf(Options));
     Lists.WhenWaiting([&Run] {
         Run.Drain();
         FlushOutput();

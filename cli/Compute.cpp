@@ -2,7 +2,7 @@
 
 #include "Commands.h"
 #include "Console.h"
-#include "FileNames.h"
+#include "NameEntries.h"
 #include "Names.h"
 #include "Workers.h"
 
@@ -60,7 +60,7 @@ int ComputeDigests(const TOptions& Options, TProgressLine& Progress)
     bool AllRead = true;
     TOrderedRun Run(Options.Jobs, Progress, Options.Upper ? THexCase::Upper : THexCase::Lower);
     Run.WhenWaiting(FlushOutput);
-    TFileNames Names(Options);
+    TFileNames Names(NameOptionsOf(Options));
     Names.WhenWaiting([&Run] {
         Run.Drain();
         FlushOutput();

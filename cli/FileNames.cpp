@@ -1,8 +1,5 @@
 #include "FileNames.h"
 
-#include "Console.h"
-#include "Names.h"
-#include "Reader.h"
 #include "StandardInput.h"
 
 #include <algorithm>
@@ -24,14 +21,33 @@ std::string Join(const std::string& Directory, const std::string& Name)
     return Directory + "/" + Name;
 }
 
-TNameEntry File(std::string Name)
+TNameEntry NameEntry(TNameEntry::TKind Kind, std::string Name)
 {
-    return {TNameEntry::TKind::File, std::move(Name), 0, {}};
+    TNameEntry Made;
+    Made.Kind = Kind;
+    Made.Name = std::move(Name);
+    return Made;
 }
 
-TNameEntry Problem(std::string Name, int Error, std::string Text = {})
+TNameEntry File(std::string Name)
 {
-    return {TNameEntry::TKind::Problem, std::move(Name), Error, std::move(Text)};
+    return NameEntry(TNameEntry::TKind::File, std::move(Name));
+}
+
+TNameEntry Problem(std::string Name, int Error)
+{
+    TNameEntry Made = NameEntry(TNameEntry::TKind::Problem, std::move(Name));
+    Made.Error = Error;
+    return Made;
+}
+
+TNameEntry ListProblem(std::string Name, TNameEntry::TListProblem What, std::string List, std::uintmax_t Line)
+{
+    TNameEntry Made = NameEntry(TNameEntry::TKind::Problem, std::move(Name));
+    Made.ListProblem = What;
+    Made.List = std::move(List);
+    Made.Line = Line;
+    return Made;
 }
 
 TNameEntry ListedFile(std::string Name, bool NoFollow)
@@ -44,15 +60,15 @@ TNameEntry ListedFile(std::string Name, bool NoFollow)
 
 } // namespace
 
-TFileNames::TFileNames(const TOptions& Options) : FOptions(Options)
+TFileNames::TFileNames(TNameOptions Options) : FOptions(std::move(Options))
 {
-    if (!Options.FilesFrom)
+    if (!FOptions.FilesFrom)
         return;
-    FListIsStdin = IsStandardInput(*Options.FilesFrom);
-    FList = FListIsStdin ? STDIN_FILENO : ::open(Options.FilesFrom->c_str(), O_RDONLY | O_CLOEXEC);
+    FListIsStdin = IsStandardInput(*FOptions.FilesFrom);
+    FList = FListIsStdin ? STDIN_FILENO : ::open(FOptions.FilesFrom->c_str(), O_RDONLY | O_CLOEXEC);
     FListError = errno;
     if (FList >= 0)
-        FLines.emplace(FList, Options.Zero ? '\0' : '\n');
+        FLines.emplace(FList, FOptions.Zero ? '\0' : '\n');
 }
 
 TFileNames::~TFileNames()
@@ -65,8 +81,8 @@ TFileNames::~TFileNames()
 std::optional<std::string> TFileNames::NextGivenName(std::optional<TNameEntry>& Failure)
 {
     if (!FOptions.FilesFrom) {
-        if (FOperand < FOptions.Files.size())
-            return FOptions.Files[FOperand++];
+        if (FOperand < FOptions.Operands.size())
+            return FOptions.Operands[FOperand++];
         if (FOperand++ == 0)
             return std::string(kStandardInputName); // no operand: standard input
         return std::nullopt;
@@ -84,31 +100,17 @@ std::optional<std::string> TFileNames::NextGivenName(std::optional<TNameEntry>& 
     if (!FLines->Next(Name)) {
         FListDone = true;
         if (FLines->Failed())
-            Failure = Problem(ListName, 0, QuoteName(ListName) + ": read error");
+            Failure = ListProblem(ListName, TNameEntry::TListProblem::ReadError, ListName, FListLine);
         return std::nullopt;
     }
     ++FListLine;
     if (!Name.empty() && Name.back() == Delimiter)
         Name.pop_back();
-    const std::string Where = QuoteName(ListName) + ":" + std::to_string(FListLine) + ": ";
     if (Name.empty())
-        Failure = Problem(Name, 0, Where + "invalid zero-length file name");
+        Failure = ListProblem(Name, TNameEntry::TListProblem::EmptyName, ListName, FListLine);
     else if (FListIsStdin && IsStandardInput(Name))
-        Failure = Problem(Name, 0, Where + "when reading file names from standard input, no file name of '-' allowed");
+        Failure = ListProblem(Name, TNameEntry::TListProblem::StandardInputName, ListName, FListLine);
     return Name;
-}
-
-std::string NotRegularNote(const std::string& Name)
-{
-    return QuoteName(Name) + ": " + kNotRegularSkipped;
-}
-
-void ReportEntry(const TNameEntry& Entry)
-{
-    if (Entry.Kind == TNameEntry::TKind::Problem && Entry.Text.empty())
-        ComplainAboutFile(Entry.Name, Entry.Error);
-    else if (Entry.Kind != TNameEntry::TKind::File)
-        Complain(Entry.Text);
 }
 
 std::optional<TNameEntry> TFileNames::Next()
@@ -173,7 +175,7 @@ std::optional<TNameEntry> TFileNames::FromTree()
     if (Type == DT_DIR)
         return Descend(Path);
     // A FIFO could block the walk for ever, a device read for ever.
-    return TNameEntry{TNameEntry::TKind::Note, Path, 0, NotRegularNote(Path)};
+    return NameEntry(TNameEntry::TKind::Note, Path);
 }
 
 // Enters Path: its entries, sorted, become the innermost level. A problem when the

@@ -1,13 +1,13 @@
 #pragma once
 
-// The names a run reads, in order: the operands, or the names listed by --files-from,
-// with directories walked under -r in byte order of their entries' names, so that two
-// runs over the same tree print the same lines. The walk keeps one directory's names
-// per level, never the whole tree.
+// The names a run reads, in order: the operands, or the names listed in a list of
+// names, with directories walked when asked in byte order of their entries' names, so
+// that two runs over the same tree print the same lines. The walk keeps one directory's
+// names per level, never the whole tree.
 
 #include "LineReader.h"
-#include "Options.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,31 +16,45 @@
 
 namespace orvanta::cli {
 
+// Where the names come from and how directories are walked.
+struct TNameOptions {
+    std::vector<std::string> Operands; // empty (and no list): standard input
+    // Read the names from this list instead ("-": standard input).
+    std::optional<std::string> FilesFrom;
+    bool Zero = false;      // the list's names end with a zero byte, not a newline
+    bool Recursive = false; // walk the directories named
+    bool Follow = false;    // in a walk, enter links to directories too
+};
+
 struct TNameEntry {
     enum class TKind {
         File,    // Name is to be read
-        Problem, // reported as an error (exit 1): Error is errno, or Text says what
-        Note,    // reported on stderr, not an error: Text
+        Problem, // an error: Error is errno for Name, or ListProblem says what
+        Note,    // not an error: Name, found in a walk, is neither a file nor a
+                 // directory and is left out
+    };
+    // What is wrong with the list of names itself, or with one of its lines.
+    enum class TListProblem {
+        None,              // the problem is Error, of Name
+        ReadError,         // List could not be read to its end
+        EmptyName,         // line Line of List is empty
+        StandardInputName, // line Line of List, itself standard input, names standard input
     };
     TKind Kind = TKind::File;
     std::string Name;
     int Error = 0;
-    std::string Text;
+    TListProblem ListProblem = TListProblem::None;
+    std::string List;        // a list problem's list, as it was named
+    std::uintmax_t Line = 0; // a list problem's line, from 1
     // A File found in a walk: to be opened as the regular file it was listed as, not
-    // through a link unless it was listed as one or -L is given.
+    // through a link unless it was listed as one or links are followed.
     bool Listed = false;
     bool NoFollow = false;
 };
 
-// The note for what a walk leaves out because it is neither a file nor a directory.
-std::string NotRegularNote(const std::string& Name);
-
-// Prints a Problem or Note entry as the error or note it is.
-void ReportEntry(const TNameEntry& Entry);
-
 class TFileNames {
 public:
-    explicit TFileNames(const TOptions& Options);
+    explicit TFileNames(TNameOptions Options);
     ~TFileNames();
     TFileNames(const TFileNames&) = delete;
     TFileNames& operator=(const TFileNames&) = delete;
@@ -73,7 +87,7 @@ private:
     std::optional<TNameEntry> FromTree();
     std::optional<TNameEntry> Descend(const std::string& Path);
 
-    const TOptions& FOptions;
+    const TNameOptions FOptions;
     std::size_t FOperand = 0;
     int FList = -1;
     int FListError = 0; // errno of opening the list

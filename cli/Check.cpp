@@ -8,8 +8,10 @@
 #include "Console.h"
 #include "NameEntries.h"
 #include "Names.h"
-#include "StandardInput.h"
-#include "Workers.h"
+
+#include "multifile/LineReader.h"
+#include "multifile/StandardInput.h"
+#include "multifile/Workers.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -21,6 +23,14 @@
 #include <vector>
 
 namespace orvanta::cli {
+
+using multifile::IsStandardInput;
+using multifile::TFileNames;
+using multifile::TLineReader;
+using multifile::TNameEntry;
+using multifile::TOrderedRun;
+using multifile::TOutcome;
+using multifile::TReadResult;
 
 namespace {
 

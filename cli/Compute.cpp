@@ -4,7 +4,8 @@
 #include "Console.h"
 #include "NameEntries.h"
 #include "Names.h"
-#include "Workers.h"
+
+#include "multifile/Workers.h"
 
 #include <optional>
 #include <sys/stat.h>
@@ -12,6 +13,11 @@
 #include <vector>
 
 namespace orvanta::cli {
+
+using multifile::TFileNames;
+using multifile::TNameEntry;
+using multifile::TOrderedRun;
+using multifile::TOutcome;
 
 namespace {
 

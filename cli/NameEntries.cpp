@@ -2,11 +2,15 @@
 
 #include "Console.h"
 #include "Names.h"
-#include "Reader.h"
+
+#include "multifile/Reader.h"
 
 #include <string>
 
 namespace orvanta::cli {
+
+using multifile::TNameEntry;
+using multifile::TNameOptions;
 
 namespace {
 
@@ -32,7 +36,7 @@ void ReportEntry(const TNameEntry& Entry)
     using TListProblem = TNameEntry::TListProblem;
     switch (Entry.Kind) {
     case TNameEntry::TKind::File: return;
-    case TNameEntry::TKind::Note: Complain(QuoteName(Entry.Name) + ": " + kNotRegularSkipped); return;
+    case TNameEntry::TKind::Note: Complain(QuoteName(Entry.Name) + ": " + multifile::kNotRegularSkipped); return;
     case TNameEntry::TKind::Problem: break;
     }
     switch (Entry.ListProblem) {

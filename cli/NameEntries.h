@@ -3,14 +3,15 @@
 // What orvanta-sum asks of the walk of names (its options), and how it reports the
 // entries that are not files to read, in the coreutils tools' words.
 
-#include "FileNames.h"
 #include "Options.h"
+
+#include "multifile/FileNames.h"
 
 namespace orvanta::cli {
 
-TNameOptions NameOptionsOf(const TOptions& Options);
+multifile::TNameOptions NameOptionsOf(const TOptions& Options);
 
 // Prints a Problem or Note entry as the error or note it is.
-void ReportEntry(const TNameEntry& Entry);
+void ReportEntry(const multifile::TNameEntry& Entry);
 
 } // namespace orvanta::cli

@@ -5,7 +5,7 @@
 // quick files never flicker, and it is wiped before anything else is printed, and on
 // Ctrl-C, which then ends the program by SIGINT (one line per program).
 
-#include "ReadProgress.h"
+#include "multifile/ReadProgress.h"
 
 #include <chrono>
 #include <cstdint>
@@ -13,7 +13,7 @@
 
 namespace orvanta::cli {
 
-class TProgressLine final : public TReadProgress {
+class TProgressLine final : public multifile::TReadProgress {
 public:
     using TClock = std::chrono::steady_clock;
 

@@ -2,10 +2,10 @@
 // threads that join, leave and join again. A lost wake-up hangs it (the test's time
 // limit catches that); a race gives a wrong digest, or a report under ThreadSanitizer.
 
-#include "cli/Algorithms.h"
-#include "cli/Pieces.h"
+#include "multifile/Pieces.h"
 
 #include "engine/DigestText.h"
+#include "engine/Registry.h"
 #include "platform/FileSource.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-namespace orvanta::cli {
+namespace orvanta::multifile {
 namespace {
 
 std::string Pattern(std::size_t Size)
@@ -52,9 +52,9 @@ protected:
     {
         std::vector<std::unique_ptr<THashEngine>> Made;
         while (Made.size() < TPieceJob::kMaxEngines) {
-            for (const TCliAlgorithm& Row : Algorithms()) {
+            for (const TEngineEntry& Entry : kEngines) {
                 if (Made.size() < TPieceJob::kMaxEngines)
-                    Made.emplace_back(Row.EngineClass->Create(nullptr));
+                    Made.emplace_back(Entry.Class().Create(nullptr));
             }
         }
         return Made;
@@ -119,4 +119,4 @@ TEST_F(PieceJobStress, ManyThreadsJoiningAndLeavingGiveEveryDigest)
 }
 
 } // namespace
-} // namespace orvanta::cli
+} // namespace orvanta::multifile

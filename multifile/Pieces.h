@@ -1,6 +1,6 @@
 #pragma once
 
-// The read buffers of orvanta-sum and the sharing of one file's pieces between the
+// The read buffers of a run over many files and the sharing of one file's pieces between the
 // threads that work on it.
 
 #include "engine/HashEngine.h"
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace orvanta::cli {
+namespace orvanta::multifile {
 
 class TReadProgress;
 
@@ -79,7 +79,7 @@ private:
 //     kBusy for ever.
 class TPieceJob {
 public:
-    // More than every algorithm at once: a check line's candidates or -a's list.
+    // More than every algorithm at once: a check line's candidates or every one asked for.
     static constexpr std::size_t kMaxEngines = 32;
 
     // Piece 0 of Buffers already holds First bytes of Fd, read by the caller.
@@ -154,4 +154,4 @@ protected:
     ~THelpBoard() = default;
 };
 
-} // namespace orvanta::cli
+} // namespace orvanta::multifile

@@ -8,7 +8,7 @@
 #include <sched.h>
 #include <unistd.h>
 
-namespace orvanta::cli {
+namespace orvanta::multifile {
 
 unsigned ProcessorsAvailable()
 {
@@ -25,7 +25,7 @@ unsigned ProcessorsAvailable()
 // and that every thread's batch can fill; an item holds a name, its engines and its
 // digests, never file bytes, so the window costs little memory.
 // More threads than processors only take turns on them: each costs its buffers and
-// wakes the others for nothing, so -j beyond what can run gets what can run.
+// wakes the others for nothing, so Jobs beyond what can run gets what can run.
 TOrderedRun::TOrderedRun(unsigned Jobs, TReadProgress& Progress, THexCase Case)
     : FJobs(std::min(Jobs != 0 ? Jobs : ProcessorsAvailable(), ProcessorsAvailable())), FCase(Case),
       FProgress(Progress),
@@ -328,4 +328,4 @@ void TOrderedRun::Wake()
     FWake.notify_all();
 }
 
-} // namespace orvanta::cli
+} // namespace orvanta::multifile

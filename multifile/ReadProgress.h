@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace orvanta::cli {
+namespace orvanta::multifile {
 
 class TReadProgress {
 public:
@@ -22,4 +22,4 @@ protected:
     ~TReadProgress() = default;
 };
 
-} // namespace orvanta::cli
+} // namespace orvanta::multifile

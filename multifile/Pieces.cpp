@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <unistd.h>
 
-namespace orvanta::cli {
+namespace orvanta::multifile {
 
 namespace {
 
@@ -146,4 +146,4 @@ bool TPieceJob::EngineStep(TRole& Role, THashEngine& Engine) noexcept
     return Piece >= FEndAt.load(std::memory_order_acquire);
 }
 
-} // namespace orvanta::cli
+} // namespace orvanta::multifile

@@ -14,7 +14,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace orvanta::cli {
+namespace orvanta::multifile {
 
 // Where the names come from and how directories are walked.
 struct TNameOptions {
@@ -98,4 +98,4 @@ private:
     std::vector<TLevel> FLevels;
 };
 
-} // namespace orvanta::cli
+} // namespace orvanta::multifile

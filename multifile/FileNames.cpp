@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace orvanta::cli {
+namespace orvanta::multifile {
 
 namespace {
 
@@ -166,10 +166,11 @@ std::optional<TNameEntry> TFileNames::FromTree()
             return ListedFile(std::move(Path), false);
         Type = S_ISREG(Info.st_mode) ? DT_REG : S_ISDIR(Info.st_mode) ? DT_DIR : DT_FIFO;
         if (Type == DT_DIR && !FOptions.Follow)
-            return std::nullopt; // links to directories are followed only with -L
+            return std::nullopt; // links to directories are followed only when asked (Follow)
     }
     // The tree may change before the file is opened: the open takes only a regular file,
-    // without waiting on a FIFO, and, unless listed as a link or under -L, not a link.
+    // without waiting on a FIFO, and, unless listed as a link or links are followed, not a
+    // link.
     if (Type == DT_REG)
         return ListedFile(std::move(Path), !Link && !FOptions.Follow);
     if (Type == DT_DIR)
@@ -179,7 +180,8 @@ std::optional<TNameEntry> TFileNames::FromTree()
 }
 
 // Enters Path: its entries, sorted, become the innermost level. A problem when the
-// directory cannot be read or, under -L, is one of the directories being walked.
+// directory cannot be read or, when links are followed, is one of the directories
+// being walked.
 std::optional<TNameEntry> TFileNames::Descend(const std::string& Path)
 {
     DIR* Directory = ::opendir(Path.c_str());
@@ -219,4 +221,4 @@ std::optional<TNameEntry> TFileNames::Descend(const std::string& Path)
     return std::nullopt;
 }
 
-} // namespace orvanta::cli
+} // namespace orvanta::multifile

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace orvanta::cli {
+namespace orvanta::multifile {
 
 inline constexpr std::string_view kStandardInputName = "-";
 
@@ -13,4 +13,4 @@ inline bool IsStandardInput(std::string_view Name)
     return Name == kStandardInputName;
 }
 
-} // namespace orvanta::cli
+} // namespace orvanta::multifile

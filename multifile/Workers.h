@@ -1,7 +1,7 @@
 #pragma once
 
-// Runs the files of a command on every core and prints their results exactly as a run
-// on one thread would. The caller adds items in output order; any thread reads and
+// Runs the files of a command on every core and hands their results over exactly as a
+// run on one thread would. The caller adds items in output order; any thread reads and
 // hashes an item's file; the caller's thread alone finishes items (prints lines and
 // messages), in the order added. A window of items bounds what is in flight.
 //
@@ -64,7 +64,7 @@
 #include <thread>
 #include <vector>
 
-namespace orvanta::cli {
+namespace orvanta::multifile {
 
 // What an item's Finish receives: how the read went and, when it went well, the digest
 // of each of the item's algorithms in hex, in the order they were given.
@@ -73,7 +73,7 @@ struct TOutcome {
     std::vector<std::string> Hex;
 };
 
-// The processors this process may run on: the default for -j.
+// The processors this process may run on: the default for Jobs.
 unsigned ProcessorsAvailable();
 
 class TOrderedRun final : public THelpBoard {
@@ -170,4 +170,4 @@ private:
     std::vector<std::jthread> FThreads;
 };
 
-} // namespace orvanta::cli
+} // namespace orvanta::multifile

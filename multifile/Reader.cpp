@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace orvanta::cli {
+namespace orvanta::multifile {
 
 namespace {
 
@@ -173,4 +173,4 @@ TReadResult TFileReader::FeedFrom(TInput& Input, std::span<THashEngine* const> E
     return {TSourceStatus::Ok, 0, Job.Bytes()};
 }
 
-} // namespace orvanta::cli
+} // namespace orvanta::multifile

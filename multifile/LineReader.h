@@ -1,15 +1,15 @@
 #pragma once
 
-// Lines of a list (names for --files-from, checksum lines for -c) read with read() rather
-// than stdio, so that the reader knows whether a line is at hand without waiting: before
-// a read that would wait, the front end writes out every line it has finished, and a
+// Lines of a list (of names to read, of checksums to check) read with read() rather than
+// stdio, so that the reader knows whether a line is at hand without waiting: before a
+// read that would wait, the front end writes out every line it has finished, and a
 // program that feeds the list and waits for each answer gets it.
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
-namespace orvanta::cli {
+namespace orvanta::multifile {
 
 class TLineReader {
 public:
@@ -33,4 +33,4 @@ private:
     std::function<void()> FWait;
 };
 
-} // namespace orvanta::cli
+} // namespace orvanta::multifile

@@ -21,7 +21,7 @@
 #include <span>
 #include <string>
 
-namespace orvanta::cli {
+namespace orvanta::multifile {
 
 // What a walk says of an entry that is neither a file nor a directory, when listed or
 // when opened.
@@ -110,4 +110,4 @@ private:
     std::optional<TPieceBuffers> FBuffers;
 };
 
-} // namespace orvanta::cli
+} // namespace orvanta::multifile

@@ -5,7 +5,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-namespace orvanta::cli {
+namespace orvanta::multifile {
 
 bool TLineReader::Next(std::string& Line)
 {
@@ -37,4 +37,4 @@ bool TLineReader::Next(std::string& Line)
     }
 }
 
-} // namespace orvanta::cli
+} // namespace orvanta::multifile

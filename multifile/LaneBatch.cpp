@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace orvanta::cli {
+namespace orvanta::multifile {
 
 class TLaneBatch::TLanes {
 public:
@@ -247,4 +247,4 @@ void TLaneBatch::RunAlgorithm(const THashEngineClass& Class)
     }
 }
 
-} // namespace orvanta::cli
+} // namespace orvanta::multifile

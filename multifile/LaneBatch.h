@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-namespace orvanta::cli {
+namespace orvanta::multifile {
 
 // One file's whole content and where its digests go: Hex[i] for Classes[i].
 struct TBatchMessage {
@@ -100,4 +100,4 @@ private:
     std::map<const THashEngineClass*, std::unique_ptr<THashEngine>> FEngines;
 };
 
-} // namespace orvanta::cli
+} // namespace orvanta::multifile

@@ -35,11 +35,12 @@ TPieceBuffers::TPieceBuffers(std::size_t PieceSize, std::size_t Count)
         throw std::bad_alloc();
 }
 
-TPieceJob::TPieceJob(
-    TPieceBuffers& Buffers, TFileSource& Source, std::span<THashEngine* const> Engines, std::size_t First)
+TPieceJob::TPieceJob(TPieceBuffers& Buffers, TFileSource& Source, std::span<THashEngine* const> Engines,
+    std::size_t First, TRunControl* Control)
     : FBuffers(Buffers),
       FSource(Source),
       FEngines(Engines),
+      FControl(Control),
       FRoles(new TRole[Engines.size() + 1]),
       FSlots(new TSlot[Buffers.Count()]),
       FRolesLeft(static_cast<int>(Engines.size()) + 1)
@@ -107,6 +108,13 @@ bool TPieceJob::TryRole(std::size_t Index) noexcept
 bool TPieceJob::ReadStep(TRole& Role) noexcept
 {
     const std::uint64_t Piece = Role.Next.load(std::memory_order_relaxed);
+    // C1: cancelled, the file ends here as a failed read would, with no digest; before
+    // the ring has room again, so that no engine waits for a piece that will not come.
+    if (FControl != nullptr && FControl->Cancelled.load(std::memory_order_relaxed)) {
+        FError.store(kCancelled, std::memory_order_release);
+        FEndAt.store(Piece, std::memory_order_release);
+        return true;
+    }
     TSlot& Slot = FSlots[Piece % FBuffers.Count()];
     if (Slot.Pending.load(std::memory_order_acquire) != 0)
         return false; // every buffer still holds a piece some engine has yet to take
@@ -123,6 +131,8 @@ bool TPieceJob::ReadStep(TRole& Role) noexcept
     // R2: the count and the bytes are published together by FPublished below.
     Slot.Pending.store(static_cast<int>(FEngines.size()), std::memory_order_relaxed);
     FBytes.fetch_add(static_cast<std::uint64_t>(Got), std::memory_order_relaxed);
+    if (FControl != nullptr)
+        FControl->BytesRead.fetch_add(static_cast<std::uint64_t>(Got), std::memory_order_relaxed); // C2
     Role.Next.store(Piece + 1, std::memory_order_relaxed);
     FPublished.store(Piece + 1, std::memory_order_release);
     return false;

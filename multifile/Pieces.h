@@ -19,6 +19,26 @@ namespace orvanta::multifile {
 
 class TReadProgress;
 
+// What a run shares with every file it reads, for any thread to look at: whether it was
+// cancelled, and how many bytes have been read. Neither publishes anything else, so
+// every access to them is relaxed.
+struct TRunControl {
+    //  C1 Set once, by the run's Cancel, and never cleared. It orders nothing: a thread
+    //     that has not seen it yet opens one more file or reads one more piece, and that
+    //     file still ends whole or cancelled. It is looked at only before a file is
+    //     opened and before a piece is read (never between a read and the engines), so
+    //     a digest is finished over a whole file or not at all.
+    std::atomic<bool> Cancelled{false};
+    //  C2 Bytes read from files so far, added as each read returns; a file read again
+    //     (after a stop) counts again. A figure for display: it may lag behind the
+    //     reads, and it says nothing of which files are done.
+    std::atomic<std::uint64_t> BytesRead{0};
+};
+
+// In place of errno where a read ended because its run was cancelled (C1); no errno is
+// negative.
+inline constexpr int kCancelled = -1;
+
 // Count page-aligned pieces of one size in one allocation. They hold file bytes, so
 // they are wiped before the memory goes back: as far as any was filled, so that pages
 // never filled are never touched and cost no memory.
@@ -77,13 +97,18 @@ private:
 //  R5 A step never throws while a role is held: the steps are noexcept (read() reports
 //     errors by value, engines' Update neither allocates nor throws), so no role stays
 //     kBusy for ever.
+// A cancelled run (C1) ends the reading role as a failed read does, with kCancelled in
+// FError, before the next piece is read: the engines stop as they do on an error (R3).
 class TPieceJob {
 public:
     // More than every algorithm at once: a check line's candidates or every one asked for.
     static constexpr std::size_t kMaxEngines = 32;
 
-    // Piece 0 of Buffers already holds First bytes of Fd, read by the caller.
-    TPieceJob(TPieceBuffers& Buffers, TFileSource& Source, std::span<THashEngine* const> Engines, std::size_t First);
+    // Piece 0 of Buffers already holds First bytes of Fd, read by the caller. Control:
+    // the run's, whose cancel stops the reading and whose byte count each piece adds
+    // to (nullptr: none).
+    TPieceJob(TPieceBuffers& Buffers, TFileSource& Source, std::span<THashEngine* const> Engines, std::size_t First,
+        TRunControl* Control = nullptr);
 
     TPieceJob(const TPieceJob&) = delete;
     TPieceJob& operator=(const TPieceJob&) = delete;
@@ -105,7 +130,8 @@ public:
     bool Finished() const { return FRolesLeft.load(std::memory_order_acquire) == 0; }
     // Threads that can work at once: the reader and one per engine.
     std::size_t Roles() const { return FEngines.size() + 1; }
-    // After Finished: 0 when every byte to the end went into every engine, else errno.
+    // After Finished: 0 when every byte to the end went into every engine, else errno,
+    // or kCancelled when the run was cancelled first.
     int Error() const { return FError.load(std::memory_order_acquire); }
     std::uint64_t Bytes() const { return FBytes.load(std::memory_order_relaxed); }
 
@@ -131,11 +157,12 @@ private:
     TPieceBuffers& FBuffers;
     TFileSource& FSource;
     std::span<THashEngine* const> FEngines;
+    TRunControl* const FControl;
     std::unique_ptr<TRole[]> FRoles;  // the reader, then one per engine
     std::unique_ptr<TSlot[]> FSlots;  // one per piece buffer
     std::atomic<std::uint64_t> FPublished{0};  // pieces readable: [0, FPublished) (R2)
     std::atomic<std::uint64_t> FEndAt{UINT64_MAX};  // the number of pieces, once known (R3)
-    std::atomic<int> FError{0};  // stored before FEndAt, read after it
+    std::atomic<int> FError{0};  // errno or kCancelled; stored before FEndAt, read after it
     std::atomic<int> FRolesLeft; // 0: every role kDone, nothing left to do
     std::atomic<std::uint64_t> FBytes{0}; // for progress only: relaxed
     std::atomic<std::uint32_t> FEpoch{0};  // idle threads wait on it (R4)

@@ -31,7 +31,7 @@ std::string TReadResult::Reason() const
     case TSourceStatus::OpenForWriting: return "file is open for writing in another process";
     case TSourceStatus::NotRegular: return Error == EISDIR ? kBecameDirectorySkipped : kNotRegularSkipped;
     case TSourceStatus::Excluded: return "is the output file; skipped";
-    default: return std::strerror(Error);
+    default: return Cancelled() ? "cancelled" : std::strerror(Error);
     }
 }
 
@@ -62,7 +62,15 @@ void CloseInput(TInput& Input, TReadResult& Result)
     }
 }
 
-TFileReader::TFileReader(std::size_t PieceSize) : FPieceSize(PieceSizeFor(PieceSize)) {}
+TFileReader::TFileReader(std::size_t PieceSize, TRunControl* Control)
+    : FPieceSize(PieceSizeFor(PieceSize)), FControl(Control)
+{
+}
+
+bool TFileReader::Cancelled() const
+{
+    return FControl != nullptr && FControl->Cancelled.load(std::memory_order_relaxed); // C1
+}
 
 TReadResult TFileReader::Feed(const std::string& Name, const TSourceOptions& Options,
     std::span<THashEngine* const> Engines, THelpBoard* Board, TReadProgress* Progress)
@@ -75,6 +83,9 @@ TReadResult TFileReader::Feed(const std::string& Name, const TSourceOptions& Opt
 {
     if (Keep != nullptr)
         Keep->Kept = false;
+    // C1: a file not yet opened when the run is cancelled is not opened at all.
+    if (Cancelled())
+        return {TSourceStatus::ReadFailed, kCancelled, 0};
     // The open never waits; what the file is, and so whether its reads may, comes from
     // the descriptor.
     TInput Input;
@@ -90,7 +101,10 @@ TReadResult TFileReader::Feed(const std::string& Name, const TSourceOptions& Opt
         Result = FeedFrom(Input, Engines, Board, Progress, Input.IsStdin ? nullptr : Keep);
         if (Progress != nullptr)
             Progress->Clear();
-        CloseInput(Input, Result);
+        // A read cancelled midway has nothing to vouch for: no second read, no look at
+        // the version; the source closes as it goes.
+        if (!Result.Cancelled())
+            CloseInput(Input, Result);
         if (Result.Status == TSourceStatus::Ok)
             return Result;
         if (Keep != nullptr && Keep->Kept) {
@@ -104,6 +118,8 @@ TReadResult TFileReader::Feed(const std::string& Name, const TSourceOptions& Opt
         // again, from the same open file, rather than failed.
         if (Result.Status != TSourceStatus::Stopped)
             return Result;
+        if (Cancelled())
+            return {TSourceStatus::ReadFailed, kCancelled, 0}; // C1: not read again
         if (const TSourceStatus Again = Input.Source.Restart(); Again != TSourceStatus::Ok)
             return {Again, Input.Source.Error(), 0};
         Input.Size = Input.Source.SizeHint();
@@ -132,6 +148,8 @@ TReadResult TFileReader::FeedFrom(TInput& Input, std::span<THashEngine* const> E
     const ssize_t Got = Input.Source.Read(First, Buffers.PieceSize());
     if (Got < 0)
         return {TSourceStatus::ReadFailed, Input.Source.Error(), 0};
+    if (FControl != nullptr)
+        FControl->BytesRead.fetch_add(static_cast<std::uint64_t>(Got), std::memory_order_relaxed); // C2
     const auto Count = static_cast<std::size_t>(Got);
     // A regular file that gave all fstat promised, in less than a piece, is whole: most
     // files end here after open, fstat, one read and close, with no thread woken. Any
@@ -152,7 +170,7 @@ TReadResult TFileReader::FeedFrom(TInput& Input, std::span<THashEngine* const> E
     }
     if (Keep != nullptr && Keep->BeforeWaiting)
         Keep->BeforeWaiting(false);
-    TPieceJob Job(Buffers, Input.Source, Engines, Count);
+    TPieceJob Job(Buffers, Input.Source, Engines, Count, FControl);
     {
         // Withdrawn however this ends: helpers may be inside until then.
         struct TPosted {

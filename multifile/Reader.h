@@ -31,7 +31,9 @@ inline constexpr const char* kNotRegularSkipped = "not a regular file or directo
 inline constexpr const char* kBecameDirectorySkipped = "became a directory after it was listed; skipped";
 
 // Ok: every byte up to the end went into every engine. Otherwise the engines were wiped
-// and must not be finished; OpenFailed and ReadFailed come with errno in Error.
+// and must not be finished; OpenFailed and ReadFailed come with errno in Error, or
+// ReadFailed with kCancelled when the run was cancelled before the file was read to its
+// end (the file may not have been opened at all).
 struct TReadResult {
     TSourceStatus Status = TSourceStatus::Ok;
     int Error = 0;
@@ -39,6 +41,7 @@ struct TReadResult {
 
     // Why the file gave no digest, as messages say it after its name.
     std::string Reason() const;
+    bool Cancelled() const { return Status == TSourceStatus::ReadFailed && Error == kCancelled; }
     // A file left out on purpose: a note, not an error.
     bool Skipped() const { return Status == TSourceStatus::NotRegular || Status == TSourceStatus::Excluded; }
 };
@@ -67,8 +70,9 @@ public:
     static constexpr std::size_t kPieces = 8;
 
     // Takes no memory yet: the ring is made by the first file this reader reads, so a
-    // thread that never reads costs none.
-    explicit TFileReader(std::size_t PieceSize = kDefaultPiece);
+    // thread that never reads costs none. Control: the run's, whose cancel it heeds and
+    // whose byte count it adds to (nullptr: none).
+    explicit TFileReader(std::size_t PieceSize = kDefaultPiece, TRunControl* Control = nullptr);
 
     // Starts every engine and feeds it all of Name; standard input is read but never
     // closed. On Ok the caller finishes the engines; otherwise they are wiped. Board:
@@ -105,8 +109,10 @@ public:
 private:
     TReadResult FeedFrom(TInput& Input, std::span<THashEngine* const> Engines, THelpBoard* Board,
         TReadProgress* Progress, TKeep* Keep);
+    bool Cancelled() const;
 
     std::size_t FPieceSize;
+    TRunControl* FControl;
     std::optional<TPieceBuffers> FBuffers;
 };
 

@@ -30,6 +30,7 @@ TOrderedRun::TOrderedRun(unsigned Jobs, TReadProgress& Progress, THexCase Case)
     : FJobs(std::min(Jobs != 0 ? Jobs : ProcessorsAvailable(), ProcessorsAvailable())), FCase(Case),
       FProgress(Progress),
       FItems((16 + TLaneBatch::kMessages) * std::size_t{FJobs} + 16),
+      FReader(TFileReader::kDefaultPiece, &FControl),
       FLanes(Case)
 {
 }
@@ -193,6 +194,8 @@ void TOrderedRun::Work(std::uint64_t Index, TFileReader& Reader, TLanes& Lanes, 
     } catch (...) {
         Item.Failure = std::current_exception(); // W6
     }
+    if (Item.Read)
+        FFilesFinished.fetch_add(1, std::memory_order_relaxed); // W9: before kDone
     Item.State.store(kDone, std::memory_order_release); // W3: the outcome is out
     Wake(); // W4
 }
@@ -212,6 +215,7 @@ bool TOrderedRun::RunParked(TLanes& Lanes) noexcept
             Item->Outcome.Hex.clear();
             Item->Failure = Failure;
         }
+        FFilesFinished.fetch_add(1, std::memory_order_relaxed); // W9: before kDone
         Item->State.store(kDone, std::memory_order_release); // W3, W7: its digests are out
     }
     Lanes.Parked.clear();
@@ -308,7 +312,8 @@ void TOrderedRun::StartThreads()
 
 void TOrderedRun::WorkerLoop() noexcept
 {
-    TFileReader Reader; // its ring is made by the first file it reads
+    // Its ring is made by the first file it reads.
+    TFileReader Reader(TFileReader::kDefaultPiece, &FControl);
     TLanes Lanes(FCase); // its batch buffers likewise
     for (;;) {
         const std::uint32_t Seen = FWake.load(std::memory_order_acquire); // W4: before looking

@@ -41,6 +41,10 @@
 //     (release) and announced through FWake before that thread reads it). Other threads
 //     never wait for the caller's, so this wait ends. Then the front end's WhenWaiting
 //     writes the lines out.
+//  W9 FFilesFinished counts each item that reads a file once, whatever its outcome,
+//     incremented (relaxed) before the item is made kDone (W3): the caller's thread,
+//     once it has finished an item, sees its count in. Elsewhere a figure only.
+// Cancel and the byte count are the run's TRunControl (C1, C2 in Pieces.h).
 //
 // Jobs: never more threads than processors this process may run on; on one, the
 // caller's thread works each item as soon as it is added.
@@ -100,6 +104,20 @@ public:
     // out what was printed (W8).
     void WhenWaiting(std::function<void()> Wait) { FWhenWaiting = std::move(Wait); }
 
+    // From any thread. Every item that reads a file and has not opened it yet, added
+    // before or after, finishes without opening it, and a file being read stops before
+    // its next piece: both with Read.Cancelled() and no digest (C1). A file already read
+    // keeps its digest, and items that read nothing finish as added. The caller's thread
+    // still finishes every item in order (Drain). A read waiting inside the system (a
+    // FIFO with no writer) ends only when that read does.
+    void Cancel() noexcept { FControl.Cancelled.store(true, std::memory_order_relaxed); } // C1
+    bool Cancelled() const noexcept { return FControl.Cancelled.load(std::memory_order_relaxed); }
+    // Figures for a progress display, from any thread; they may lag behind. Items that
+    // read a file and whose reading is over, with a digest or not (W9), and bytes read
+    // from files so far (C2).
+    std::uint64_t FilesFinished() const noexcept { return FFilesFinished.load(std::memory_order_relaxed); }
+    std::uint64_t BytesRead() const noexcept { return FControl.BytesRead.load(std::memory_order_relaxed); }
+
     void Post(TPieceJob& Job) override;
     void Withdraw(TPieceJob& Job) override;
 
@@ -156,6 +174,8 @@ private:
     std::uint64_t FFinished = 0; // the caller's thread only (W3)
     std::atomic<std::uint32_t> FWake{0};    // W4
     std::atomic<bool> FStopping{false};
+    TRunControl FControl; // C1, C2; before the readers, which keep its address
+    std::atomic<std::uint64_t> FFilesFinished{0}; // W9
     TFileReader FReader; // the caller's
     TLanes FLanes;       // the caller's
     // Files that take more than one read and welcome help, with how many threads help

@@ -152,36 +152,42 @@ TLaneBatch::~TLaneBatch() = default;
 
 void TLaneBatch::TWipeAndFree::operator()(std::uint8_t* Data) const noexcept
 {
-    for (std::size_t Slot = 0; Slot < Used.size(); ++Slot)
-        SecureZero(Data + Slot * Stride, Used[Slot]);
+    SecureZero(Data, Reached);
     std::free(Data);
 }
+
+namespace {
+
+constexpr std::size_t kLine = 64;
+
+} // namespace
 
 TLaneSlot TLaneBatch::Reserve()
 {
     if (Full())
         throw std::logic_error("a full lane batch was asked for a slot");
     if (!FSlots) {
+        // Every file kept is shorter than a piece and moves the next start on by at most
+        // two lines more than its length, so the last file still has a piece of room.
         constexpr std::size_t kPage = 4096;
-        const std::size_t Stride = FPieceSize + 64;
-        const std::size_t Bytes = (kMessages * Stride + kPage - 1) / kPage * kPage;
-        FSlots = {static_cast<std::uint8_t*>(std::aligned_alloc(kPage, Bytes)), TWipeAndFree(Stride)};
+        const std::size_t Bytes = (kMessages * (FPieceSize + 2 * kLine) + kPage - 1) / kPage * kPage;
+        FSlots = {static_cast<std::uint8_t*>(std::aligned_alloc(kPage, Bytes)), TWipeAndFree()};
         if (!FSlots)
             throw std::bad_alloc();
     }
-    const std::size_t Index = FKept.size();
-    return {Index, FGeneration, {FSlots.get() + Index * FSlots.get_deleter().Stride, FPieceSize}};
+    return {FKept.size(), FGeneration, {FSlots.get() + FFill, FPieceSize}};
 }
 
 void TLaneBatch::Keep(const TLaneSlot& Reserved, std::size_t Size, std::span<const THashEngineClass* const> Classes,
     std::vector<std::string>& Hex)
 {
-    const std::size_t Slot = FKept.size();
-    if (Reserved.Index != Slot || Reserved.Generation != FGeneration || Size > FPieceSize)
+    if (Reserved.Index != FKept.size() || Reserved.Generation != FGeneration
+        || Reserved.Space.data() != FSlots.get() + FFill || Size >= FPieceSize)
         throw std::logic_error("a lane batch slot kept after the batch ran, or out of turn");
-    std::size_t& Used = FSlots.get_deleter().Used[Slot];
-    Used = std::max(Used, Size);
-    FKept.push_back({FSlots.get() + Slot * FSlots.get_deleter().Stride, Size, Classes, &Hex});
+    FKept.push_back({Reserved.Space.data(), Size, Classes, &Hex});
+    std::size_t& Reached = FSlots.get_deleter().Reached;
+    Reached = std::max(Reached, FFill + Size);
+    FFill = (FFill + Size + kLine - 1) / kLine * kLine + kLine;
 }
 
 void TLaneBatch::Run()
@@ -190,12 +196,14 @@ void TLaneBatch::Run()
     struct TEmpty {
         std::vector<TBatchMessage>& Kept;
         std::uint64_t& Generation;
+        std::size_t& Fill;
         ~TEmpty()
         {
             Kept.clear();
             ++Generation;
+            Fill = 0;
         }
-    } Empty{FKept, FGeneration};
+    } Empty{FKept, FGeneration, FFill};
     for (TBatchMessage& Message : FKept)
         Message.Hex->assign(Message.Classes.size(), std::string());
     // Each algorithm once, however many files ask for it.

@@ -7,18 +7,19 @@
 // single-stream engines otherwise. Each thread has a batch of its own: nothing here is
 // shared between threads.
 //
-// Memory: kMessages piece buffers (32 x 256 KiB = 8 MiB per thread at the default
-// piece), reserved when the thread first keeps a file. Only the pages files were read
-// into are ever touched, and only those bytes are wiped when the buffers go back: a run
-// of tiny files costs a page per slot, not 8 MiB of page faults. Each lane set adds two
-// blocks per lane (4 KiB for 32 lanes of MD5) and its states.
+// Memory: room for kMessages files of up to a piece each (32 x 256 KiB = 8 MiB of address
+// space per thread at the default piece), reserved when the thread first keeps a file.
+// The files of a batch lie one after the other from its start, so a batch touches only
+// as many pages as its files fill, the same pages batch after batch: a run of small
+// files never faults in a page per slot and file position, and what is wiped when the
+// room goes back is only as far as any batch reached. Each lane set adds two blocks per
+// lane (4 KiB for 32 lanes of MD5) and its states.
 
 #include "Pieces.h"
 
 #include "engine/DigestText.h"
 #include "engine/HashEngine.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -82,16 +83,16 @@ private:
 
     const std::size_t FPieceSize;
     const THexCase FCase;
-    // Slot I starts at I * (piece + 64 bytes): page-aligned slots would put the same
+    // Files lie one after the other, each starting a cache line past the line the one
+    // before ended in: files of one size at page-multiple offsets would put the same
     // block offset of every lane into the same cache sets.
     struct TWipeAndFree {
         TWipeAndFree() noexcept {} // not = default: the enclosing class is incomplete here
-        explicit TWipeAndFree(std::size_t SlotStride) noexcept : Stride(SlotStride) {}
-        std::size_t Stride = 0;
-        std::array<std::size_t, kMessages> Used{}; // per slot, bytes that held a file
+        std::size_t Reached = 0; // bytes from the start that ever held a file
         void operator()(std::uint8_t* Data) const noexcept;
     };
     std::unique_ptr<std::uint8_t, TWipeAndFree> FSlots;
+    std::size_t FFill = 0; // where the next file goes
     std::vector<TBatchMessage> FKept;
     std::uint64_t FGeneration = 0; // runs so far
     // Made on first use and kept: per algorithm, its lane set (none for algorithms

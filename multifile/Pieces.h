@@ -22,7 +22,9 @@ class TReadProgress;
 // What a run shares with every file it reads, for any thread to look at: whether it was
 // cancelled, and how many bytes have been read. Neither publishes anything else, so
 // every access to them is relaxed.
-struct TRunControl {
+// A cache line of its own: the counts move with every piece, and nothing the threads poll
+// should move with them.
+struct alignas(64) TRunControl {
     //  C1 Set once, by the run's Cancel, and never cleared. It orders nothing: a thread
     //     that has not seen it yet opens one more file or reads one more piece, and that
     //     file still ends whole or cancelled. It is looked at only before a file is

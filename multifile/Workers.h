@@ -175,7 +175,7 @@ private:
     std::atomic<std::uint32_t> FWake{0};    // W4
     std::atomic<bool> FStopping{false};
     TRunControl FControl; // C1, C2; before the readers, which keep its address
-    std::atomic<std::uint64_t> FFilesFinished{0}; // W9
+    alignas(64) std::atomic<std::uint64_t> FFilesFinished{0}; // W9
     TFileReader FReader; // the caller's
     TLanes FLanes;       // the caller's
     // Files that take more than one read and welcome help, with how many threads help

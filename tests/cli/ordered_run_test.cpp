@@ -8,6 +8,7 @@
 #include "engine/DigestText.h"
 #include "engine/Registry.h"
 #include "tests/TempDir.h"
+#include "tests/cli/Pattern.h"
 
 #include <gtest/gtest.h>
 
@@ -29,19 +30,6 @@ constexpr std::size_t kPiece = TFileReader::kDefaultPiece;
 
 // Empty; one read; kept for a lane batch; a piece; several pieces.
 constexpr std::size_t kSizes[] = {0, 700, 5000, 9000, 300000, 4 * kPiece + 77};
-
-std::string Content(std::size_t Size, std::uint32_t Seed)
-{
-    std::string Data(Size, '\0');
-    std::uint32_t X = 2463534242u ^ (Seed * 2654435761u);
-    for (char& C : Data) {
-        X ^= X << 13;
-        X ^= X >> 17;
-        X ^= X << 5;
-        C = static_cast<char>(X);
-    }
-    return Data;
-}
 
 struct TFile {
     std::string Path;
@@ -115,7 +103,7 @@ protected:
         for (std::size_t I = 0; I < 7 * std::size(kSizes); ++I) {
             TFile File;
             File.Size = kSizes[I % std::size(kSizes)];
-            const std::string Data = Content(File.Size, static_cast<std::uint32_t>(I));
+            const std::string Data = Pattern(File.Size, static_cast<std::uint32_t>(I));
             File.Path = FDir.Write(std::to_string(I) + ".data", Data);
             for (const THashEngineClass* Class : FClasses) {
                 std::unique_ptr<THashEngine> Engine(Class->Create(nullptr));

@@ -7,6 +7,7 @@
 #include "engine/DigestText.h"
 #include "engine/Registry.h"
 #include "platform/FileSource.h"
+#include "tests/cli/Pattern.h"
 
 #include <gtest/gtest.h>
 
@@ -23,19 +24,6 @@
 
 namespace orvanta::multifile {
 namespace {
-
-std::string Pattern(std::size_t Size)
-{
-    std::string Data(Size, '\0');
-    std::uint32_t X = 2463534242u;
-    for (char& C : Data) {
-        X ^= X << 13;
-        X ^= X >> 17;
-        X ^= X << 5;
-        C = static_cast<char>(X);
-    }
-    return Data;
-}
 
 class PieceJobStress : public ::testing::Test {
 protected:

@@ -191,21 +191,32 @@ class Rewritten(Hostile):
     read by a user who may take no lease on it."""
 
     REWRITER = """
-import os, sys
-path, size = sys.argv[1], int(sys.argv[2])
-fd = os.open(path, os.O_WRONLY)
-blocks = [fill * size for fill in (b"A", b"B")]
+import mmap, os, sys
+path, size, direct = sys.argv[1], int(sys.argv[2]), sys.argv[3] == "1"
+fd = os.open(path, os.O_WRONLY | (os.O_DIRECT if direct else 0))
+blocks = []
+for fill in (b"A", b"B"):
+    block = mmap.mmap(-1, size)  # page-aligned, as O_DIRECT wants
+    block.write(fill * size)
+    blocks.append(block)
 while True:
     for block in blocks:
-        os.pwrite(fd, block, 0)
+        os.pwritev(fd, [block], 0)
 """
 
-    def rewritten(self, size):
+    def rewritten(self, size, direct=False):
         """Starts the rewriter; the file's name, the digests of its two contents and the
         rewriting process."""
         self.write("rewritten", b"A" * size)
         os.chmod(self.path("rewritten"), 0o644)
-        rewriter = self.python(self.REWRITER, self.path("rewritten"), size)
+        if direct:
+            try:
+                os.close(os.open(self.path("rewritten"), os.O_WRONLY | os.O_DIRECT))
+            except OSError as error:
+                if error.errno == 22:  # EINVAL
+                    self.skipTest("this file system refuses O_DIRECT")
+                raise
+        rewriter = self.python(self.REWRITER, self.path("rewritten"), size, int(direct))
         return "rewritten", {md5(fill * size) for fill in (b"A", b"B")}, rewriter
 
     REFUSAL = message("rewritten", "file changed as we read it")
@@ -332,18 +343,21 @@ class TornWriteTest(Rewritten):
 
     Catches a write that was under way when the read began and that neither the file's
     times nor the watch report in time: its mix of A and B printed as the file's digest.
-    A rewriter through O_DIRECT is measured by bench/torn_reads.py, not here: a user who
-    does not own the file cannot wait out such a writer, so no count is promised."""
+    A direct (O_DIRECT) write takes no lock a reader may wait on, so one under way from
+    before the first read to after the second cannot be ruled out by a user who does not
+    own the file; bench/torn_reads.py measured none in 30,000 reads, and this test allows
+    one in a thousand, where the reader without a second read past the cache gave one in
+    twelve."""
 
     OPERANDS = 50
     RUNS = 8
 
-    def runs(self, size):
+    def runs(self, size, direct=False):
         nobody = self.as_nobody()
         if nobody is None:
             self.skipTest("needs root and setpriv to read as a user who gets no lease")
         prefix, command = nobody
-        name, whole, _ = self.rewritten(size)
+        name, whole, _ = self.rewritten(size, direct)
         self.python("while True: pass")
         tallies = {}
         for jobs in ("1", "8", "64"):
@@ -359,6 +373,12 @@ class TornWriteTest(Rewritten):
             with self.subTest(jobs=jobs):
                 self.assertEqual(tally["torn"], 0, tally)
                 self.assertGreater(tally["whole"], 0, tally)
+
+    def test_direct_rewrites_are_all_but_never_digested_torn(self):
+        tallies = self.runs(102400, direct=True)  # O_DIRECT writes whole blocks
+        reads = sum(sum(t.values()) for t in tallies.values())
+        torn = sum(t["torn"] for t in tallies.values())
+        self.assertLessEqual(torn, reads // 1000, tallies)
 
 
 class LinesOutTest(Hostile):

@@ -99,31 +99,71 @@ TFileDigestResult DigestStream(
 }
 
 TFileDigestsJob::TFileDigestsJob(
-    std::span<const THashEngineClass* const> Classes, const std::string& FileName, TComponent* Owner)
+    std::span<const THashEngineClass* const> Classes, std::string FileName, TComponent* Owner)
+    : FClasses(Classes.begin(), Classes.end())
+    , FFileName(std::move(FileName))
+    , FOwner(Owner)
 {
-    const TSourceStatus Opened = FSource.Open(FileName, {.RegularOnly = true, .Exclusive = true});
-    if (Opened != TSourceStatus::Ok) {
-        FStatus = TFileDigestStatus::OpenFailed;
-        FReason = Opened;
-        FError = FSource.Error();
-        return;
-    }
-    // No engine is made for a file that cannot be opened.
-    for (const THashEngineClass* Class : Classes) {
-        THashEngine* Engine = Class->Create(Owner);
-        if (Owner == nullptr)
+}
+
+TFileDigestsJob::~TFileDigestsJob() = default;
+
+bool TFileDigestsJob::Open()
+{
+    FOpened = true;
+    const TSourceStatus Opened = FSource.Open(FFileName, {.RegularOnly = true, .Exclusive = true});
+    if (Opened == TSourceStatus::Ok)
+        return true;
+    FStatus = TFileDigestStatus::OpenFailed;
+    FReason = Opened;
+    FError = FSource.Error();
+    return false;
+}
+
+void TFileDigestsJob::MakeEngines()
+{
+    if (!FOpened || FStatus != TFileDigestStatus::Ok || FEnginesMade)
+        throw std::logic_error("engines are made once, for a file that was opened");
+    FEnginesMade = true;
+    for (const THashEngineClass* Class : FClasses) {
+        THashEngine* Engine = Class->Create(FOwner);
+        if (FOwner == nullptr)
             FUnowned.emplace_back(Engine);
         Engine->Init();
         FEngines.push_back(Engine);
     }
 }
 
-TFileDigestsJob::~TFileDigestsJob() = default;
+void TFileDigestsJob::MakeEngines(std::span<const THashEngineClass* const> Classes)
+{
+    FClasses.assign(Classes.begin(), Classes.end());
+    MakeEngines();
+}
+
+void TFileDigestsJob::KeepEngines()
+{
+    if (FOwner == nullptr)
+        return;
+    for (THashEngine* Engine : FEngines) {
+        FOwner->RemoveComponent(Engine);
+        FUnowned.emplace_back(Engine);
+    }
+    FOwner = nullptr;
+}
 
 void TFileDigestsJob::Run()
 {
+    if (!FOpened && !Open())
+        return;
     if (FStatus != TFileDigestStatus::Ok)
         return;
+    if (!FEnginesMade)
+        MakeEngines();
+    if (FEngines.empty()) {
+        // Nothing to compute: what was asked is known of this version already. The file
+        // closes with the job.
+        return;
+    }
     constexpr std::size_t kPiece = std::size_t{256} << 10;
     const std::unique_ptr<unsigned char[]> Buffer(new unsigned char[kPiece]);
     // The file's bytes do not outlive the job, however it ends.
@@ -194,6 +234,9 @@ std::string DescribeFailure(TSourceStatus Reason, int Error)
     case EISDIR: return "It is a folder.";
     case EACCES:
     case EPERM: return "Permission denied.";
+    // A lease another process holds for writing, as a file server takes one, refuses a
+    // reader that will not wait ("Resource temporarily unavailable" to the system).
+    case EAGAIN: return "It is open for writing in another process.";
     default: break;
     }
     std::string Text = std::strerror(Error);

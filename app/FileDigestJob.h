@@ -51,18 +51,33 @@ struct TFileDigestResult {
 TFileDigestResult DigestStream(
     const THashEngineClass& EngineClass, std::size_t DigestBytes, TStream& Stream, TComponent* Owner);
 
-// One read of a file through several engines, in two steps so that the reading can run
-// on another thread than the one that made the job: the constructor opens the file and
-// makes the engines (owned by Owner, as the window's are), Run reads and digests.
+// One read of a file through several engines, in steps that may run on different
+// threads: Open (which may wait as long as the file system does), MakeEngines (on the
+// thread that owns Owner) and Run, which reads and digests. Run alone does all three in
+// order, for a caller that needs no thread.
 class TFileDigestsJob {
 public:
-    TFileDigestsJob(std::span<const THashEngineClass* const> Classes, const std::string& FileName, TComponent* Owner);
+    // Opens nothing and makes nothing yet.
+    TFileDigestsJob(std::span<const THashEngineClass* const> Classes, std::string FileName, TComponent* Owner);
     ~TFileDigestsJob();
     TFileDigestsJob(const TFileDigestsJob&) = delete;
     TFileDigestsJob& operator=(const TFileDigestsJob&) = delete;
 
-    // Reads the file to its end through every engine. Returns at once when the open
-    // failed; stops at the next piece once Cancel() was called.
+    // Opens the file for reading with sharing denied. False when that failed; Status,
+    // Reason and Error then say why.
+    bool Open();
+    // Makes a started engine of every class, owned by Owner (ours to free without one).
+    // Only after an Open that succeeded, so no engine is made for a file that could not
+    // be opened. Classes replaces those given to the constructor: the caller may decide
+    // what to compute once it knows the version of the file it opened.
+    void MakeEngines();
+    void MakeEngines(std::span<const THashEngineClass* const> Classes);
+    // Takes the engines from their owner, which no longer frees them: the job does. For
+    // a job left to end on its own after its owner may be gone; on the owner's thread.
+    void KeepEngines();
+    // Reads the file to its end through every engine, opening it and making the engines
+    // first if that was not done. Returns at once when the open failed; stops at the next
+    // piece once Cancel() was called. With no engine, closes the file without reading.
     void Run();
     // From any thread.
     void Cancel() noexcept { FCancel.store(true, std::memory_order_relaxed); }
@@ -80,10 +95,15 @@ public:
     TSourceStatus Reason() const noexcept { return FReason; }
     int Error() const noexcept { return FError; }
     const std::vector<std::string>& Digests() const noexcept { return FDigests; }
-    // The identity and version of the file the digests are of.
+    // The identity and version of the file the digests are of (after Open).
     const TFileVersion& Version() const noexcept { return FSource.Version(); }
 
 private:
+    std::vector<const THashEngineClass*> FClasses;
+    std::string FFileName;
+    TComponent* FOwner;
+    bool FOpened = false;
+    bool FEnginesMade = false;
     TFileSource FSource;
     std::vector<THashEngine*> FEngines;
     std::vector<std::unique_ptr<THashEngine>> FUnowned;

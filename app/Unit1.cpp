@@ -43,6 +43,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cerrno>
 #include <cstdint>
 #include <exception>
@@ -133,8 +135,8 @@ public:
     }
 };
 
-// A read-only field: text can be selected and copied but not typed, and Tab skips it. A
-// file dropped on it goes to the window.
+// A read-only field: text can be selected and copied but not typed; Tab reaches it, so a
+// keyboard or a screen reader can read it again. A file dropped on it goes to the window.
 QLineEdit* MakeField(QWidget* Parent, QRect Geometry, const QFont& Font, QColor Base, QColor Text, const QString& Name)
 {
     auto* Field = new QLineEdit(Parent);
@@ -143,7 +145,7 @@ QLineEdit* MakeField(QWidget* Parent, QRect Geometry, const QFont& Font, QColor 
     Field->setAccessibleName(Name);
     Field->setAcceptDrops(false);
     Field->installEventFilter(new TCopyWholeUnlessSelected(Field));
-    Field->setFocusPolicy(Qt::ClickFocus);
+    Field->setFocusPolicy(Qt::StrongFocus);
     Field->setFont(Font);
     Field->setFrame(false);
     // A flat one-pixel border instead of the sunken frame. Once a style sheet draws the
@@ -155,12 +157,13 @@ QLineEdit* MakeField(QWidget* Parent, QRect Geometry, const QFont& Font, QColor 
     return Field;
 }
 
-// A picture button without caption that never takes the keyboard focus.
+// A picture button without caption. A click leaves the focus where it was, as a picture
+// button's does; Tab reaches it and Space presses it, for whoever has no mouse.
 QToolButton* MakeSpeedButton(QWidget* Parent, QRect Geometry, const QString& Hint, const QString& Picture)
 {
     auto* Button = new QToolButton(Parent);
     Button->setGeometry(Geometry);
-    Button->setFocusPolicy(Qt::NoFocus);
+    Button->setFocusPolicy(Qt::TabFocus);
     Button->setToolTip(Hint);
     Button->setAccessibleName(Hint); // a picture alone says nothing to a screen reader
     const QPixmap Pixmap = orvanta::TransparentPicture(Picture);
@@ -205,17 +208,54 @@ std::string BaseNameOf(const QString& FileName)
     return QFileInfo(FileName).fileName().toStdString();
 }
 
-// The one file a drop names, or nothing when it names several, a folder or something
-// that is not on this machine.
+// The one file a drop names, or nothing when it names several or something that is not
+// on this machine. Whether it is a folder is asked once it is dropped, off the window's
+// thread: a look while it hovers could hold the window on a file system that does not
+// answer.
 std::optional<QString> OneLocalFile(const QMimeData& Dropped)
 {
     const QList<QUrl> Urls = Dropped.urls();
     if (Urls.size() != 1 || !Urls.front().isLocalFile())
         return std::nullopt;
     const QString Name = Urls.front().toLocalFile();
-    if (Name.isEmpty() || QFileInfo(Name).isDir())
+    if (Name.isEmpty())
         return std::nullopt;
     return Name;
+}
+
+// Runs Work on a thread of its own, and Then with what it gave on Context's thread, unless
+// Context has gone by then. Work must own all it touches (it gets copies), so a thread
+// the file system holds for good harms nothing when it ends, or never does.
+template <class TResult, class TWork, class TThen>
+void RunOffThread(QObject* Context, TWork Work, TThen Then)
+{
+    struct TShared {
+        std::mutex Lock;
+        std::optional<TResult> Result; // under Lock: set once by the thread
+    };
+    auto Shared = std::make_shared<TShared>();
+    std::thread([Shared, Work = std::move(Work)] {
+        TResult Result = Work();
+        const std::lock_guard Hold(Shared->Lock);
+        Shared->Result = std::move(Result);
+    }).detach();
+    // Looked at from Context's own event loop, so Then runs where Context lives; a
+    // timer rather than a queued call, which the thread would have to aim at an object
+    // that may be gone.
+    auto* Poll = new QTimer(Context);
+    QObject::connect(Poll, &QTimer::timeout, Context, [Poll, Shared, Then = std::move(Then)] {
+        std::optional<TResult> Result;
+        {
+            const std::lock_guard Hold(Shared->Lock);
+            if (!Shared->Result)
+                return;
+            Result = std::move(Shared->Result);
+        }
+        Poll->stop();
+        Poll->deleteLater();
+        Then(*Result);
+    });
+    Poll->start(5);
 }
 
 } // namespace
@@ -237,7 +277,6 @@ TForm1::TForm1(QWidget* Parent)
     Colours.setColor(QPalette::WindowText, Qt::black);
     setPalette(Colours);
 
-    // Built in tab order, so that the list is the only stop.
     GroupBox1 = MakeGroupBox(this, " File ", {2, 0, 370, 41});
     EditFile = MakeField(GroupBox1, {3, 14, 361, 21}, ArialFont(12), Qt::white, Qt::black, "File");
 
@@ -268,6 +307,16 @@ TForm1::TForm1(QWidget* Parent)
     SBHash = MakeSpeedButton(this, {120, 90, 42, 42}, "Calculate Hash", ":/pictures/calculator.png");
     SBInfo = MakeSpeedButton(this, {362, 90, 38, 38}, "Info", ":/pictures/logo.png");
     SBInfo->setAutoRaise(true);
+
+    // Every control in reading order, top to bottom: the file and where to open one, the
+    // algorithm and the button that computes, the digest, then the Info button. The list
+    // keeps the focus at start.
+    QWidget::setTabOrder(EditFile, SBOpen);
+    QWidget::setTabOrder(SBOpen, CBoxHash);
+    QWidget::setTabOrder(CBoxHash, SBHash);
+    QWidget::setTabOrder(SBHash, EditHash);
+    QWidget::setTabOrder(EditHash, SBInfo);
+    CBoxHash->setFocus(Qt::OtherFocusReason);
 
     connect(SBOpen, &QToolButton::clicked, this, [this] {
         if (!JobInProgress())
@@ -386,15 +435,122 @@ void TForm1::ComputeFileDigest(const THashEngineClass& EngineClass, std::size_t 
     throw std::logic_error("the algorithm list has no row for that engine class");
 }
 
-bool TForm1::RunDigestJob(const std::vector<const orvanta::TAlgorithmChoice*>& Rows)
+namespace {
+
+// What a digest job's thread shares with the window. The thread touches nothing else, so
+// a job the user gave up on (a file system that no longer answers) may end whenever, or
+// never, without reaching the window or anything it owns.
+struct TJobRun {
+    enum class TStep {
+        Opening, // the thread opens the file
+        Opened,  // the file is open: the window chooses what to compute and makes the engines
+        Reading, // the thread reads, through the engines made (none: it only closes the file)
+        Skipped, // nothing is read: the window gave the job up before it was opened
+        Done,    // the thread has finished with the job
+    };
+    // The engines are made for Owner, on its thread, once the file is open.
+    TJobRun(std::string FileName, orvanta::TComponent* Owner)
+        : Job({}, std::move(FileName), Owner)
+    {
+    }
+    // J1: the job is used by one thread at a time: by the job's thread while Step is
+    // Opening or Reading, by the window's while it is Opened, Skipped or Done. Every change
+    // of Step is made under Lock, and each side reads Step under Lock before it touches
+    // the job, so the lock orders every write of the one before the reads of the other.
+    orvanta::TFileDigestsJob Job;
+    std::mutex Lock;
+    std::condition_variable Decided; // Step left Opened
+    TStep Step = TStep::Opening;     // under Lock
+    bool GivenUp = false;            // under Lock: the window no longer waits for the job
+    std::exception_ptr Failure;      // written by the job's thread before Done
+};
+
+void RunJobThread(const std::shared_ptr<TJobRun>& Run)
 {
-    std::vector<const THashEngineClass*> Classes;
-    for (const orvanta::TAlgorithmChoice* Row : Rows)
-        Classes.push_back(Row->EngineClass);
+    using TStep = TJobRun::TStep;
+    try {
+        if (Run->Job.Open()) {
+            std::unique_lock Hold(Run->Lock);
+            Run->Step = Run->GivenUp ? TStep::Skipped : TStep::Opened;
+            Run->Decided.wait(Hold, [&] { return Run->Step != TStep::Opened; });
+            const bool Read = Run->Step == TStep::Reading;
+            Hold.unlock();
+            if (Read)
+                Run->Job.Run();
+        }
+    } catch (...) {
+        Run->Failure = std::current_exception();
+    }
+    const std::lock_guard Hold(Run->Lock);
+    Run->Step = TStep::Done;
+}
+
+} // namespace
+
+bool TForm1::RunDigestJob(const std::vector<const orvanta::TAlgorithmChoice*>& Rows, bool ReuseKnown)
+{
+    using TStep = TJobRun::TStep;
     const QString Chosen = OpenDialog1.FileName();
-    orvanta::TFileDigestsJob Job(Classes, QFile::encodeName(Chosen).toStdString(), &FComponents);
-    RunAlive(Job);
-    if (Job.Cancelled()) {
+    // The name's own bytes when the window chose it; a name set on the dialog alone is
+    // taken as the system encodes it.
+    auto Run = std::make_shared<TJobRun>(
+        Chosen == FChosenDisplay ? FChosenBytes : QFile::encodeName(Chosen).toStdString(), &FComponents);
+    std::thread([Run] { RunJobThread(Run); }).detach();
+
+    // What is computed is chosen once the file is open, from the version the job will
+    // read: digests known of that same version are not computed again, and when the
+    // file changed since they were taken, every row asked for is.
+    std::vector<const orvanta::TAlgorithmChoice*> Computed;
+    bool Read = false;
+    std::int64_t Size = -1; // as the file announced it when opened
+    const auto Decide = [&] {
+        const bool Same = ReuseKnown && FKnown.FileName == Chosen && FKnown.Vouched
+            && FKnown.Version == Run->Job.Version();
+        for (const orvanta::TAlgorithmChoice* Row : Rows)
+            if (!Same || KnownDigest(static_cast<int>(Row - orvanta::AlgorithmChoices().data())).empty())
+                Computed.push_back(Row);
+        std::vector<const THashEngineClass*> Classes;
+        for (const orvanta::TAlgorithmChoice* Row : Computed)
+            Classes.push_back(Row->EngineClass);
+        // Made by this thread, owned by the window, as every run's engine is.
+        Run->Job.MakeEngines(Classes);
+        Size = Run->Job.SizeHint();
+        Read = true;
+    };
+    const TBusy::TState Ended = WaitAlive(
+        [&] {
+            const std::lock_guard Hold(Run->Lock);
+            if (Run->Step == TStep::Opened) {
+                Decide();
+                Run->Step = TStep::Reading;
+                Run->Decided.notify_one();
+            }
+            return Run->Step == TStep::Done;
+        },
+        [&] { Run->Job.Cancel(); },
+        // BytesDone is the one figure the reading thread updates as it goes (an atomic).
+        [&]() -> std::optional<std::pair<std::uint64_t, std::int64_t>> {
+            if (!Read)
+                return std::nullopt;
+            return std::pair{Run->Job.BytesDone(), Size};
+        });
+    if (Ended == TBusy::TState::GivenUp) {
+        // The thread may be held by the file system for good: it keeps the job and its
+        // engines, and ends alone whenever it can.
+        const std::lock_guard Hold(Run->Lock);
+        Run->GivenUp = true;
+        if (Run->Step == TStep::Opened) {
+            Run->Step = TStep::Skipped;
+            Run->Decided.notify_one();
+        }
+        Run->Job.KeepEngines();
+        ClearDigest();
+        return false;
+    }
+    if (Run->Failure)
+        std::rethrow_exception(Run->Failure);
+    orvanta::TFileDigestsJob& Job = Run->Job;
+    if (Job.Cancelled() || Ended == TBusy::TState::Cancelled) {
         ClearDigest();
         return false;
     }
@@ -405,64 +561,90 @@ bool TForm1::RunDigestJob(const std::vector<const orvanta::TAlgorithmChoice*>& R
             Reason);
         return false;
     }
+    if (!Read || Computed.empty())
+        return true; // all of it known of this very version
     // Digests of another file, or of another version of this one, are forgotten.
     const bool Vouched = Job.SizeHint() >= 0 && Job.BytesDone() == static_cast<std::uint64_t>(Job.SizeHint());
     if (FKnown.FileName != Chosen || !(FKnown.Version == Job.Version()) || !Vouched || !FKnown.Vouched)
         FKnown = {Chosen, Job.Version(), std::vector<std::string>(orvanta::AlgorithmChoices().size()), Vouched};
-    for (std::size_t I = 0; I < Rows.size(); ++I)
-        FKnown.Digests[static_cast<std::size_t>(Rows[I] - orvanta::AlgorithmChoices().data())] = Job.Digests()[I];
+    for (std::size_t I = 0; I < Computed.size(); ++I)
+        FKnown.Digests[static_cast<std::size_t>(Computed[I] - orvanta::AlgorithmChoices().data())] = Job.Digests()[I];
     return true;
 }
 
-void TForm1::RunAlive(orvanta::TFileDigestsJob& Job)
+TForm1::TBusy::TState TForm1::WaitAlive(
+    const std::function<bool()>& Finished, const std::function<void()>& Cancel, const TBusy::TProgress& Progress)
 {
     using namespace std::chrono_literals;
+    using TState = TBusy::TState;
+    if (Finished())
+        return TState::Finished;
+    // The window goes on repainting and answering the desktop and screen readers while
+    // it waits; what the user types or clicks is dropped (see eventFilter), but Escape
+    // and closing the window, which cancel.
     QEventLoop Loop;
-    std::promise<void> Done;
-    std::future<void> Finished = Done.get_future();
-    std::exception_ptr Failure;
-    std::thread Worker([&] {
-        try {
-            Job.Run();
-        } catch (...) {
-            Failure = std::current_exception();
+    TBusy Busy;
+    Busy.Cancel = Cancel;
+    Busy.Progress = Progress;
+    FBusy = &Busy;
+    FCloseAfterJob = false;
+    qApp->installEventFilter(this);
+    const QString Title = windowTitle();
+    bool ShowsProgress = false;
+    QElapsedTimer Clock;
+    Clock.start();
+    QTimer Poll;
+    connect(&Poll, &QTimer::timeout, &Loop, [&] {
+        if (Finished()) {
+            Busy.State = Busy.State == TState::Waiting ? TState::Finished : Busy.State;
+            Loop.quit();
+            return;
         }
-        // The promise publishes Failure and everything Run wrote to this thread's
-        // waiter (set_value synchronizes with wait); the queued quit reaches the loop
-        // whether or not it runs yet, since it is queued in the loop's own thread.
-        Done.set_value();
-        QMetaObject::invokeMethod(&Loop, [&Loop] { Loop.quit(); }, Qt::QueuedConnection);
+        // A short job looks as it always did: the field stays empty, the hourglass shows.
+        if (Progress && Clock.elapsed() >= 300) {
+            if (!ShowProgress())
+                EditHash->setText(QString("Opening\u2026")); // the file system has not answered yet
+            ShowsProgress = Busy.ShowsProgress = true;
+        }
+        // Cancelled: the thread stops at its next piece; one that does not come back soon
+        // is held by the file system, and the window stops waiting for it.
+        if (Busy.State == TState::Cancelled && Busy.CancelledAt.elapsed() >= 500) {
+            Busy.State = TState::GivenUp;
+            Loop.quit();
+        }
     });
-    // A short job looks as it always did: the window waits for it.
-    if (Finished.wait_for(300ms) != std::future_status::ready) {
-        const QString Title = windowTitle();
-        FJob = &Job;
-        FCloseAfterJob = false;
-        qApp->installEventFilter(this);
-        QTimer Progress;
-        connect(&Progress, &QTimer::timeout, this, [this] { ShowProgress(); });
-        Progress.start(100);
-        ShowProgress();
-        Loop.exec();
-        qApp->removeEventFilter(this);
-        FJob = nullptr;
+    Poll.start(10);
+    Loop.exec();
+    qApp->removeEventFilter(this);
+    FBusy = nullptr;
+    if (ShowsProgress) {
         setWindowTitle(Title);
         EditHash->clear();
     }
-    Worker.join();
-    if (Failure)
-        std::rethrow_exception(Failure);
     // Taken once: a window that outlives that close must not close after its next job.
     if (std::exchange(FCloseAfterJob, false))
         QTimer::singleShot(0, this, &QWidget::close);
+    return Busy.State;
 }
 
-void TForm1::ShowProgress()
+void TForm1::CancelBusy()
 {
-    if (FJob == nullptr)
+    if (FBusy == nullptr || FBusy->State != TBusy::TState::Waiting)
         return;
-    const std::uint64_t Done = FJob->BytesDone();
-    const std::int64_t Size = FJob->SizeHint();
+    FBusy->State = TBusy::TState::Cancelled;
+    FBusy->CancelledAt.start();
+    if (FBusy->Cancel)
+        FBusy->Cancel();
+}
+
+bool TForm1::ShowProgress()
+{
+    if (FBusy == nullptr || !FBusy->Progress)
+        return false;
+    const std::optional<std::pair<std::uint64_t, std::int64_t>> Figures = FBusy->Progress();
+    if (!Figures)
+        return false;
+    const auto [Done, Size] = *Figures;
     const QLocale Locale;
     QString Text;
     if (Size > 0) {
@@ -476,6 +658,7 @@ void TForm1::ShowProgress()
                    .arg(Locale.formattedDataSize(static_cast<qint64>(Done), 1, QLocale::DataSizeSIFormat));
     }
     EditHash->setText(Text);
+    return true;
 }
 
 std::string TForm1::KnownDigest(int Row) const
@@ -483,18 +666,6 @@ std::string TForm1::KnownDigest(int Row) const
     if (FKnown.FileName != OpenDialog1.FileName() || Row < 0 || static_cast<std::size_t>(Row) >= FKnown.Digests.size())
         return {};
     return FKnown.Digests[static_cast<std::size_t>(Row)];
-}
-
-void TForm1::CheckKnownDigests()
-{
-    if (FKnown.FileName != OpenDialog1.FileName() || !FKnown.Vouched) {
-        FKnown = {};
-        return;
-    }
-    const std::optional<orvanta::TFileVersion> Now
-        = orvanta::CurrentVersion(QFile::encodeName(FKnown.FileName).toStdString());
-    if (!Now || !(*Now == FKnown.Version))
-        FKnown = {};
 }
 
 namespace {
@@ -539,28 +710,59 @@ void TForm1::ClearDigest()
 
 void TForm1::ChooseFile(const QString& FileName)
 {
-    OpenDialog1.Accept(FileName);
-    EditFile->setText(FileName);
+    ChooseFileBytes(QFile::encodeName(FileName).toStdString(), FileName);
+}
+
+void TForm1::ChooseFileBytes(std::string Bytes, const QString& Shown)
+{
+    OpenDialog1.Accept(Shown);
+    FChosenBytes = std::move(Bytes);
+    FChosenDisplay = Shown;
+    EditFile->setText(Shown);
     ClearDigest();
+}
+
+void TForm1::CheckThenChoose(std::string Bytes, const QString& Shown, std::function<void(const QString&)> Refuse)
+{
+    // Whether it is a file at all is asked of the file system off this thread: one that
+    // does not answer must not hold the window.
+    RunOffThread<orvanta::TReadableCheck>(
+        this, [Bytes] { return orvanta::CheckReadable(Bytes); },
+        [this, Bytes, Shown, Refuse = std::move(Refuse)](const orvanta::TReadableCheck& Check) {
+            if (Check.Status == orvanta::TSourceStatus::OpenFailed && Check.Error == EISDIR) {
+                Refuse(QString());
+                return;
+            }
+            ChooseFileBytes(Bytes, Shown);
+            if (Check.Status != orvanta::TSourceStatus::Ok)
+                Refuse(QString::fromStdString(orvanta::DescribeFailure(Check.Status, Check.Error)));
+        });
 }
 
 void TForm1::ChooseFileFromCommandLine(const std::string& Argument)
 {
     const std::string Absolute = orvanta::AbsoluteFileName(Argument);
     const QString FileName = QFile::decodeName(Absolute.c_str());
-    const orvanta::TReadableCheck Check = orvanta::CheckReadable(Absolute);
     FArgumentMessage = nullptr;
-    if (Check.Status == orvanta::TSourceStatus::OpenFailed && Check.Error == EISDIR) {
-        FArgumentMessage = [this] { RefuseFile(); };
-        return;
-    }
-    ChooseFile(FileName);
-    if (Check.Status != orvanta::TSourceStatus::Ok) {
-        const QString Reason = QString::fromStdString(orvanta::DescribeFailure(Check.Status, Check.Error));
-        FArgumentMessage = [this, Reason] {
+    // Told once the window shows, so that the box has a window to stand on.
+    const auto Tell = [this](std::function<void()> Message) {
+        if (isVisible())
+            QTimer::singleShot(0, this, std::move(Message));
+        else
+            FArgumentMessage = std::move(Message);
+    };
+    CheckThenChoose(Absolute, FileName, [this, Tell, FileName](const QString& Reason) {
+        if (Reason.isEmpty()) {
+            Tell([this, FileName] {
+                orvanta::ShowMessageBox(this, QMessageBox::Warning, "Warning",
+                    QString("%1 is a folder. Orvanta digests one file at a time.").arg(FileName));
+            });
+            return;
+        }
+        Tell([this, Reason] {
             orvanta::ShowMessageBox(this, QMessageBox::Critical, "Error", "Unable to open file", Reason);
-        };
-    }
+        });
+    });
 }
 
 void TForm1::showEvent(QShowEvent* Event)
@@ -617,23 +819,12 @@ void TForm1::CompareWithClipboard()
     };
 
     // Every candidate not known of the file as it is now, in one read.
-    CheckKnownDigests();
-    std::vector<const orvanta::TAlgorithmChoice*> Missing;
-    for (const orvanta::TAlgorithmChoice* Candidate : Found.Candidates)
-        if (KnownDigest(RowIndex(Candidate)).empty())
-            Missing.push_back(Candidate);
-    if (!Missing.empty()) {
-        if (Missing.size() == 1 && Missing.front() == Row) {
-            SBHashClick();
-        } else {
-            const orvanta::TScreenCursorScope HourGlass(Qt::WaitCursor);
-            ClearDigest();
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            RunDigestJob(Missing);
-        }
-        for (const orvanta::TAlgorithmChoice* Candidate : Found.Candidates)
-            if (KnownDigest(RowIndex(Candidate)).empty())
-                return; // the job has said why there is no digest
+    {
+        const orvanta::TScreenCursorScope HourGlass(Qt::WaitCursor);
+        ClearDigest();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (!RunDigestJob(Found.Candidates, true))
+            return; // the job has said why there is no digest, or the user cancelled
     }
 
     const orvanta::TAlgorithmChoice* Matched = nullptr;
@@ -712,35 +903,46 @@ bool AcceptWithoutMove(QDropEvent* Event)
 // Decided while hovering, so that the cursor already tells a refused drop.
 void TForm1::dragEnterEvent(QDragEnterEvent* Event)
 {
-    FRefusedDrag = !(OneLocalFile(*Event->mimeData()) && AcceptWithoutMove(Event));
-    if (FRefusedDrag)
-        Event->ignore();
+    dragMoveEvent(Event);
 }
 
 void TForm1::dragMoveEvent(QDragMoveEvent* Event)
 {
-    FRefusedDrag = !(OneLocalFile(*Event->mimeData()) && AcceptWithoutMove(Event));
-    if (FRefusedDrag)
+    FRefusedDrag = TRefusal::None;
+    if (!OneLocalFile(*Event->mimeData()))
+        FRefusedDrag = TRefusal::NotOneFile;
+    else if (!AcceptWithoutMove(Event))
+        FRefusedDrag = TRefusal::MoveOnly;
+    if (FRefusedDrag != TRefusal::None)
         Event->ignore();
 }
 
 void TForm1::dropEvent(QDropEvent* Event)
 {
-    FRefusedDrag = false;
-    if (const std::optional<QString> File = OneLocalFile(*Event->mimeData())) {
-        if (AcceptWithoutMove(Event))
-            ChooseFile(*File);
+    FRefusedDrag = TRefusal::None;
+    const std::optional<QString> File = OneLocalFile(*Event->mimeData());
+    const TRefusal Refusal = !File ? TRefusal::NotOneFile : !AcceptWithoutMove(Event) ? TRefusal::MoveOnly : TRefusal::None;
+    if (Refusal != TRefusal::None) {
+        Event->ignore();
+        // Once the drop is over: a modal box inside it would hold up the program it came from.
+        QTimer::singleShot(0, this, [this, Refusal] { RefuseFile(Refusal); });
         return;
     }
-    Event->ignore();
-    // Once the drop is over: a modal box inside it would hold up the program it came from.
-    QTimer::singleShot(0, this, [this] { RefuseFile(); });
+    // A folder is told as any drop that names no single file; a file that cannot be read
+    // is chosen, and the compute button says why.
+    CheckThenChoose(QFile::encodeName(*File).toStdString(), *File, [this](const QString& Reason) {
+        if (Reason.isEmpty())
+            RefuseFile(TRefusal::NotOneFile);
+    });
 }
 
-void TForm1::RefuseFile()
+void TForm1::RefuseFile(TRefusal Refusal)
 {
     orvanta::ShowMessageBox(this, QMessageBox::Warning, "Warning",
-        "Drop one file here: a single file on this computer, not a folder, several files or a web address.");
+        Refusal == TRefusal::MoveOnly
+            ? "The drag offered only to move the file. Orvanta takes a file only as a copy or a link, so that it "
+              "stays where it is: hold Ctrl (or Shift+Ctrl) while you drop it."
+            : "Drop one file here: a single file on this computer, not a folder, several files or a web address.");
 }
 
 void TForm1::ShowHashMenu(const QPoint& At)
@@ -752,14 +954,14 @@ void TForm1::ShowHashMenu(const QPoint& At)
 bool TForm1::eventFilter(QObject* Watched, QEvent* Event)
 {
     const QEvent::Type Type = Event->type();
-    if (FJob != nullptr) {
+    if (FBusy != nullptr) {
         // While a long job runs, the window repaints and answers the desktop and screen
         // readers, but what the user types or clicks is dropped, never replayed after
         // it: only Escape, which cancels.
         switch (Type) {
         case QEvent::KeyPress:
             if (static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape)
-                FJob->Cancel();
+                CancelBusy();
             return true;
         case QEvent::ShortcutOverride:
             Event->accept(); // taken by "the focus widget": no shortcut runs for the key
@@ -786,10 +988,9 @@ bool TForm1::eventFilter(QObject* Watched, QEvent* Event)
     // passes on only to a widget that took the drag, so it is watched on the window. One
     // that leaves with the pointer still over the window was let go here.
     if (Watched == windowHandle() && Type == QEvent::DragLeave) {
-        const bool LetGoHere = FRefusedDrag && rect().contains(mapFromGlobal(QCursor::pos()));
-        FRefusedDrag = false;
-        if (LetGoHere)
-            QTimer::singleShot(0, this, [this] { RefuseFile(); });
+        const TRefusal Refusal = std::exchange(FRefusedDrag, TRefusal::None);
+        if (Refusal != TRefusal::None && rect().contains(mapFromGlobal(QCursor::pos())))
+            QTimer::singleShot(0, this, [this, Refusal] { RefuseFile(Refusal); });
         return false;
     }
     if (Watched == EditHash && Type == QEvent::KeyPress) {
@@ -809,8 +1010,8 @@ bool TForm1::eventFilter(QObject* Watched, QEvent* Event)
 void TForm1::closeEvent(QCloseEvent* Event)
 {
     // Closing cancels the job; the window closes once it has stopped.
-    if (FJob != nullptr) {
-        FJob->Cancel();
+    if (FBusy != nullptr) {
+        CancelBusy();
         FCloseAfterJob = true;
         Event->ignore();
         return;

@@ -8,10 +8,14 @@
 #include "../platform/Component.h"
 #include "../platform/FileSource.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -66,6 +70,8 @@ public:
 
     // FileName becomes the chosen file, as accepting it in the open dialog does.
     void ChooseFile(const QString& FileName);
+    // The same for a name given as the system has it, shown as Shown.
+    void ChooseFileBytes(std::string Bytes, const QString& Shown);
     // The file named on the command line, relative to the working folder or absolute, in
     // the system's encoding of file names. What a drop would refuse (a folder) is refused
     // with the same warning; a file that cannot be read is chosen, and why is told; both
@@ -92,7 +98,7 @@ public:
 
     // Whether a job is under way and the window shows its progress (it does after about
     // 0.3 s); Escape or closing the window cancels it.
-    bool JobInProgress() const noexcept { return FJob != nullptr; }
+    bool JobInProgress() const noexcept { return FBusy != nullptr && FBusy->ShowsProgress; }
 
     // Owner of the engine components and of the engine of every digest run: they live,
     // wiped, until the window goes.
@@ -109,24 +115,45 @@ protected:
 private:
     void CreateEngineComponents();
     void CreateShortcuts();
-    // Reads the chosen file once through the engines of Rows, the window kept alive
-    // while it takes long; the digests go to FKnown. False, after saying why, when there
-    // are none; false too when the user cancelled.
-    bool RunDigestJob(const std::vector<const orvanta::TAlgorithmChoice*>& Rows);
-    // Runs Job on a thread of its own; once it takes longer than about 0.3 s, shows its
-    // progress in EditHash and keeps the window alive until it ends.
-    void RunAlive(orvanta::TFileDigestsJob& Job);
-    void ShowProgress();
+    // Reads the chosen file once through the engines of Rows on a thread of its own, the
+    // window alive meanwhile; the digests go to FKnown. With ReuseKnown, a digest FKnown
+    // has of the very version the job opened is not computed again. False, after saying
+    // why, when there are none; false too when the user cancelled.
+    bool RunDigestJob(const std::vector<const orvanta::TAlgorithmChoice*>& Rows, bool ReuseKnown = false);
+
+    // What the window waits for while it stays alive: a job, or the clipboard.
+    struct TBusy {
+        enum class TState { Waiting, Finished, Cancelled, GivenUp };
+        using TProgress = std::function<std::optional<std::pair<std::uint64_t, std::int64_t>>()>;
+        std::function<void()> Cancel;
+        // Bytes done and the size announced, once the job reads; empty for no job.
+        TProgress Progress;
+        TState State = TState::Waiting;
+        QElapsedTimer CancelledAt;
+        bool ShowsProgress = false;
+    };
+    // Runs the event loop until Finished() says so, dropping the user's input but Escape
+    // and a close, which call Cancel; after about 0.3 s EditHash shows Progress. Once
+    // cancelled, waits half a second more for Finished, then gives up waiting.
+    TBusy::TState WaitAlive(const std::function<bool()>& Finished, const std::function<void()>& Cancel,
+        const TBusy::TProgress& Progress = {});
+    void CancelBusy();
+    // False when there is nothing to show yet.
+    bool ShowProgress();
     // The digest FKnown has of the chosen file by Row, empty if none.
     std::string KnownDigest(int Row) const;
-    // Forgets what FKnown holds unless it is of the chosen file as it is now.
-    void CheckKnownDigests();
     // EditHash shows the digest of Row; the list shows Row; the focus goes to the field.
     void ShowDigest(int Row, const std::string& Digest);
     void ClearDigest();
     void ShowHashMenu(const QPoint& At);
-    // Warns that a drop or an argument names no single local file.
-    void RefuseFile();
+    // Why a drop was refused.
+    enum class TRefusal { None, NotOneFile, MoveOnly };
+    // Warns that a drop names no single local file, or offered only a move.
+    void RefuseFile(TRefusal Refusal);
+    // Asks the system, off the window's thread, what Bytes names; chooses it unless it
+    // is a folder. Refuse gets an empty reason for a folder (not chosen), or why a file
+    // chosen all the same cannot be opened.
+    void CheckThenChoose(std::string Bytes, const QString& Shown, std::function<void(const QString&)> Refuse);
 
     orvanta::TComponent FComponents;
     // What the digest in EditHash is of: the file and the list row it was computed
@@ -147,12 +174,16 @@ private:
     } FKnown;
     // What the file named on the command line told, for when the window first shows.
     std::function<void()> FArgumentMessage;
-    // The job whose progress the window shows, while it does.
-    orvanta::TFileDigestsJob* FJob = nullptr;
+    // What the window waits for, while it does.
+    TBusy* FBusy = nullptr;
+    // The chosen file's name as the system has it: the bytes, which the file field shows
+    // decoded.
+    std::string FChosenBytes;
+    QString FChosenDisplay;
     bool FCloseAfterJob = false;
     // The drag over the window was refused: a drag that then ends over the window was
     // let go here, and is told why.
-    bool FRefusedDrag = false;
+    TRefusal FRefusedDrag = TRefusal::None;
 };
 
 // The main window, set at program start.

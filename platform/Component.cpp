@@ -40,6 +40,10 @@ bool TComponent::SetPublishedProperty(std::string_view PropName, const TProperty
 
 void TComponent::InsertComponent(TComponent* AComponent)
 {
+    if (AComponent->FOwner == this)
+        return;
+    if (AComponent->FOwner != nullptr)
+        AComponent->FOwner->RemoveComponent(AComponent);
     FComponents.push_back(AComponent);
     AComponent->FOwner = this;
 }

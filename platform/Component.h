@@ -35,6 +35,10 @@ public:
     // order. A name that is not a published property of the component is a fault of the
     // layout and raises Exception.
     void LoadProperties(std::initializer_list<std::pair<std::string_view, TPropertyValue>> Values);
+    // Makes this the owner of AComponent, taking it from the owner it had, if any.
+    void InsertComponent(TComponent* AComponent);
+    // AComponent is no longer owned: whoever holds it frees it.
+    void RemoveComponent(TComponent* AComponent) noexcept;
 
 protected:
     // Assigns one published property; returns false when the component has none of that
@@ -42,8 +46,6 @@ protected:
     virtual bool SetPublishedProperty(std::string_view PropName, const TPropertyValue& Value);
 
 private:
-    void InsertComponent(TComponent* AComponent);
-    void RemoveComponent(TComponent* AComponent) noexcept;
 
     TComponent* FOwner = nullptr;
     std::vector<TComponent*> FComponents;

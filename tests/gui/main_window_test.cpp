@@ -213,7 +213,7 @@ private slots:
                  Button{Form.SBInfo, "Info", {32, 32}}}) {
             QCOMPARE(B.Control->toolTip(), B.Hint);
             QVERIFY(B.Control->text().isEmpty());
-            QCOMPARE(B.Control->focusPolicy(), Qt::NoFocus);
+            QCOMPARE(B.Control->focusPolicy(), Qt::TabFocus); // the keyboard's, never the mouse's
             QCOMPARE(B.Control->iconSize(), B.Picture);
             // The bottom-left colour of the picture is see-through.
             const QImage Picture = B.Control->icon().pixmap(B.Picture).toImage();
@@ -228,7 +228,7 @@ private slots:
         QVERIFY(Form.SBInfo->autoRaise());
         QVERIFY(!Form.SBOpen->autoRaise() && !Form.SBHash->autoRaise());
 
-        // Read-only fields that Tab skips; the list is the one tab stop.
+        // Read-only fields, which Tab reaches so the keyboard can read them again.
         struct Field {
             QLineEdit* Control;
             int PixelSize;
@@ -237,7 +237,7 @@ private slots:
         for (const Field& F : {Field{Form.EditFile, 12, Qt::white, Qt::black},
                  Field{Form.EditHash, 11, Qt::black, QColor(0, 255, 0)}}) {
             QVERIFY(F.Control->isReadOnly());
-            QVERIFY(!(F.Control->focusPolicy() & Qt::TabFocus));
+            QCOMPARE(F.Control->focusPolicy(), Qt::StrongFocus);
             QCOMPARE(F.Control->font().family(), QString("Arial"));
             QCOMPARE(F.Control->font().pixelSize(), F.PixelSize);
             QVERIFY(!F.Control->font().bold());

@@ -208,7 +208,7 @@ private slots:
         QCOMPARE(QAccessible::queryAccessibleInterface(Info.data())->role(), QAccessible::Dialog);
     }
 
-    void everyButtonHasItsKeyAndTheListStaysTheOnlyTabStop()
+    void everyButtonHasItsKeyAndTabReachesEveryControl()
     {
         TForm1& Form = FormWithAbc(0);
 
@@ -247,8 +247,8 @@ private slots:
         }
         QCOMPARE(InfoShown, 1);
 
-        // Tab goes nowhere else: no button or field takes the focus.
-        // With the splash gone, so that the main window holds the activation.
+        // Tab reaches every control in reading order and comes round to the list; Shift+Tab
+        // goes back. With the splash gone, so that the main window holds the activation.
         const auto SplashUp = [&Form] {
             const QList<TAboutBox*> Boxes = Form.findChildren<TAboutBox*>();
             return std::any_of(Boxes.begin(), Boxes.end(), [](const TAboutBox* Box) { return Box->isVisible(); });
@@ -258,8 +258,22 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&Form));
         Form.CBoxHash->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form.CBoxHash));
-        QTest::keyClick(Form.CBoxHash, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form.CBoxHash));
+        const QList<QWidget*> Order{Form.SBHash, Form.EditHash, Form.SBInfo, Form.EditFile, Form.SBOpen, Form.CBoxHash};
+        for (QWidget* Next : Order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), Next);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form.SBOpen));
+        // Space on a button that has the focus presses it: Open File, answered by a cancel.
+        TOpenDialog::CancelNext();
+        const QString Chosen = Form.EditFile->text();
+        QTest::keyClick(Form.SBOpen, Qt::Key_Space);
+        QCOMPARE(Form.EditFile->text(), Chosen);
+        // A click leaves the focus where it was: the mouse sees no change.
+        Form.CBoxHash->setFocus();
+        QTest::mouseClick(Form.SBHash, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget() == Form.SBHash, false);
     }
 
     void ctrlCCopiesTheWholeDigestUnlessPartIsSelected()
@@ -499,7 +513,6 @@ private slots:
         const QString Folder = QString::fromStdString(FDir->Path(""));
         const QUrl Second = QUrl::fromLocalFile(QString::fromStdString(FDir->Write("second", "abcd")));
         const QList<QList<QUrl>> Refused{
-            {QUrl::fromLocalFile(Folder)},
             {QUrl::fromLocalFile(Chosen), Second},
             {QUrl("https://www.example.org/abc.txt")},
         };
@@ -515,6 +528,18 @@ private slots:
             QCOMPARE(Form.OpenDialog1.FileName(), Chosen);
             QCOMPARE(Form.EditHash->text(), kMd5OfAbc);
         }
+        // A folder is taken while it hovers (what it is is asked once it is dropped, off
+        // the window's thread) and refused with the same warning; nothing changes.
+        {
+            QMimeData Data;
+            Data.setUrls({QUrl::fromLocalFile(Folder)});
+            TModalAnswerer Answerer;
+            QVERIFY(Drop(Form, Data));
+            QTRY_COMPARE_WITH_TIMEOUT(Answerer.Boxes.size(), std::size_t{1}, 10000);
+            QVERIFY(Answerer.Boxes[0].Text.contains("a single file"));
+            QCOMPARE(Form.EditFile->text(), Chosen);
+            QCOMPARE(Form.EditHash->text(), kMd5OfAbc);
+        }
         QMimeData Text;
         Text.setText("not a file");
         QVERIFY(!Hover(Form, Text));
@@ -526,9 +551,20 @@ private slots:
         QCOMPARE(Hover(Form, One, Qt::LinkAction | Qt::MoveAction), std::optional(Qt::LinkAction));
         QCOMPARE(Hover(Form, One, Qt::MoveAction), std::nullopt);
         QVERIFY(!Drop(Form, One, Qt::MoveAction));
+        {
+            // Let go after a move-only drag: told that it offered only a move.
+            TModalAnswerer Answerer;
+            QVERIFY(!Hover(Form, One, Qt::MoveAction));
+            QCursor::setPos(Form.mapToGlobal(Form.rect().center()));
+            QDragLeaveEvent Leave;
+            QApplication::sendEvent(Form.windowHandle(), &Leave);
+            QTRY_COMPARE_WITH_TIMEOUT(Answerer.Boxes.size(), std::size_t{1}, 10000);
+            QVERIFY2(Answerer.Boxes[0].Text.startsWith("The drag offered only to move the file."),
+                qPrintable(Answerer.Boxes[0].Text));
+        }
         QCOMPARE(Form.EditFile->text(), Chosen);
         QVERIFY(Drop(Form, One, Qt::CopyAction | Qt::MoveAction));
-        QCOMPARE(Form.EditFile->text(), Second.toLocalFile());
+        QTRY_COMPARE(Form.EditFile->text(), Second.toLocalFile());
         QVERIFY(Form.EditHash->text().isEmpty());
         Form.SBHash->click();
         QCOMPARE(Form.EditHash->text(), QString("E2FC714C4727EE9395F324CD2E7F331F")); // MD5 of "abcd"
@@ -545,11 +581,17 @@ private slots:
             QString Digest; // empty: "Unable to open file"
         };
         for (const TCase& C : {TCase{"abc.txt", kMd4OfAbc}, TCase{"missing.iso", {}}}) {
-            Form.ChooseFileFromCommandLine(C.Argument);
-            const QString Absolute = QString::fromStdString(FDir->Path(C.Argument));
-            QCOMPARE(Form.EditFile->text(), Absolute);
-            QCOMPARE(Form.OpenDialog1.FileName(), Absolute);
             TModalAnswerer Answerer;
+            Form.ChooseFileFromCommandLine(C.Argument);
+            // Looked at off the window's thread, then chosen; a file that cannot be opened
+            // is chosen all the same, and why is told at once in a window already shown.
+            const QString Absolute = QString::fromStdString(FDir->Path(C.Argument));
+            QTRY_COMPARE(Form.EditFile->text(), Absolute);
+            QCOMPARE(Form.OpenDialog1.FileName(), Absolute);
+            if (C.Digest.isEmpty()) {
+                QTRY_VERIFY(ShowedOneBox(Answerer.Boxes, "Error", "Unable to open file", QMessageBox::Critical));
+                Answerer.Boxes.clear();
+            }
             Form.SBHash->click();
             QCOMPARE(Form.EditHash->text(), C.Digest);
             if (C.Digest.isEmpty())
@@ -569,7 +611,6 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form.CBoxHash));
         Press(Form.CBoxHash, Qt::Key_F5);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form.EditHash));
-        QVERIFY(!(Form.EditHash->focusPolicy() & Qt::TabFocus)); // still no Tab stop
 
         // The whole digest in groups of eight, and what made it, also once the list moves.
         const QString Expected = "DDAF35A1 93617ABA CC417349 AE204131 12E6FA4E 89A97EA2 0A9EEEE6 4B55D39A 2192992A "
@@ -638,8 +679,8 @@ private slots:
         QCOMPARE(Form.windowTitle(), QString("Orvanta"));
     }
 
-    // The argument a drop would refuse is refused with the drop's warning, and a file
-    // that cannot be opened says why, once the window shows.
+    // A folder as the argument is refused and said to be one, and a file that cannot be
+    // opened says why, once the window shows.
     void anArgumentIsJudgedAsADrop()
     {
         const std::string Missing = FDir->Path("missing.iso");
@@ -649,9 +690,10 @@ private slots:
             QString Chosen;
         };
         const TCase Cases[] = {
-            {FDir->Path(""), "Warning", "Drop one file here", "", ""},
+            {FDir->Path("folder.iso"), "Warning", QString::fromStdString(FDir->Path("folder.iso")) + " is a folder.", "", ""},
             {Missing, "Error", "Unable to open file", "It was not found.", QString::fromStdString(Missing)},
         };
+        std::filesystem::create_directory(FDir->Path("folder.iso"));
         for (const TCase& C : Cases) {
             TForm1 Form;
             Form.ChooseFileFromCommandLine(C.Argument);

@@ -36,10 +36,11 @@ ORVANTA_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libbenchma
 # window on a virtual X display (xvfb, xauth) under a window manager (metacity) with
 # real key presses (xdotool), through the accessibility bus (dbus-daemon for
 # dbus-run-session, at-spi2-core for the bus launcher, python3-pyatspi and its
-# introspection data). The desktop entry and the software-centre description are judged
-# by their own validators; the Debian package is made by CPack (dpkg-dev for
+# introspection data); a FUSE mount (bindfs) whose daemon the test stops shows that a
+# file system that no longer answers does not freeze the window. The desktop entry and
+# the software-centre description are judged by their own validators; the Debian package is made by CPack (dpkg-dev for
 # dpkg-shlibdeps, fakeroot, file) and judged by lintian.
-ORVANTA_DESKTOP_TEST_PACKAGES=(xvfb xauth metacity xdotool dbus-daemon at-spi2-core
+ORVANTA_DESKTOP_TEST_PACKAGES=(xvfb xauth metacity xdotool dbus-daemon at-spi2-core bindfs fuse
     python3-pyatspi gir1.2-atspi-2.0 desktop-file-utils appstream dpkg-dev fakeroot file gzip
     lintian)
 

@@ -184,6 +184,30 @@ def main():
         if not field.description.endswith("SHA-1 of abc.txt"):
             fail("the field's description is %r" % field.description)
 
+        # Tab reaches every control in reading order, as a screen reader announces them,
+        # and comes round to the list; Escape from the digest went to the list above.
+        def focused_name():
+            node = focused(window)
+            if node is None:
+                return None
+            if node.getRole() == pyatspi.ROLE_COMBO_BOX:
+                return "Algorithm"
+            return node.name
+        order = ["Calculate Hash", "Hash", "Info", "File", "Open File", "Algorithm"]
+        xdotool("key", "Escape")
+        wait_for("the list to take the focus", lambda: focused_name() == "Algorithm", 10)
+        for name in order:
+            xdotool("key", "Tab")
+            wait_for("Tab to reach %s" % name, lambda name=name: focused_name() == name, 10)
+        xdotool("key", "shift+Tab")
+        wait_for("Shift+Tab to go back to Open File", lambda: focused_name() == "Open File", 10)
+        # Space on the focused Calculate Hash button computes, as a click does.
+        xdotool("key", "Tab", "Tab")
+        wait_for("Calculate Hash to take the focus", lambda: focused_name() == "Calculate Hash", 10)
+        xdotool("key", "space")
+        wait_for("the digest field to take the focus after Space",
+                 lambda: focused_name() == "Hash" and text_of(controls["Hash"]) == SHA1_OF_ABC, 20)
+
         # F1: the Information window, announced as a dialog; its links are links, and
         # Tab reaches them.
         xdotool("key", "F1")

@@ -575,7 +575,6 @@ bool TForm1::RunDigestJob(const std::vector<const orvanta::TAlgorithmChoice*>& R
 TForm1::TBusy::TState TForm1::WaitAlive(
     const std::function<bool()>& Finished, const std::function<void()>& Cancel, const TBusy::TProgress& Progress)
 {
-    using namespace std::chrono_literals;
     using TState = TBusy::TState;
     if (Finished())
         return TState::Finished;
@@ -591,7 +590,7 @@ TForm1::TBusy::TState TForm1::WaitAlive(
     qApp->installEventFilter(this);
     const QString Title = windowTitle();
     bool ShowsProgress = false;
-    QElapsedTimer Clock;
+    QElapsedTimer Clock, Shown;
     Clock.start();
     QTimer Poll;
     connect(&Poll, &QTimer::timeout, &Loop, [&] {
@@ -601,7 +600,9 @@ TForm1::TBusy::TState TForm1::WaitAlive(
             return;
         }
         // A short job looks as it always did: the field stays empty, the hourglass shows.
-        if (Progress && Clock.elapsed() >= 300) {
+        // Then ten times a second, which a screen reader can follow.
+        if (Progress && Clock.elapsed() >= 300 && (!ShowsProgress || Shown.elapsed() >= 100)) {
+            Shown.start();
             if (!ShowProgress())
                 EditHash->setText(QString("Opening\u2026")); // the file system has not answered yet
             ShowsProgress = Busy.ShowsProgress = true;

@@ -37,8 +37,9 @@ TChosenResult Failed(TChosenStatus Status, const QString& Message)
     return {Status, {}, Message};
 }
 
-// The text the open dialog shows for a name's bytes. The dialog decodes each name it
-// lists with this same function, so equal text here means "shown alike there".
+// The text the open dialog gives for a name's bytes: Qt decodes the names a desktop
+// dialog hands it as UTF-8, U+FFFD for each stray byte, as this does (a static function
+// of QFile, no file object), so equal text here means "shown alike there".
 QString Decoded(std::string_view Bytes)
 {
     return QFile::decodeName(QByteArray(Bytes.data(), static_cast<qsizetype>(Bytes.size())));

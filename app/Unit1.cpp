@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "Application.h"
+#include "ChosenFile.h"
 #include "CommandLine.h"
 #include "DigestCheck.h"
 #include "FileDigestJob.h"
@@ -203,24 +204,26 @@ QString FromView(std::string_view Text)
     return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
 }
 
-std::string BaseNameOf(const QString& FileName)
+// The last component of a name, as bytes.
+std::string BaseNameOf(std::string_view FileName)
 {
-    return QFileInfo(FileName).fileName().toStdString();
+    const std::size_t Slash = FileName.rfind('/');
+    return std::string(Slash == std::string_view::npos ? FileName : FileName.substr(Slash + 1));
 }
 
 // The one file a drop names, or nothing when it names several or something that is not
 // on this machine. Whether it is a folder is asked once it is dropped, off the window's
 // thread: a look while it hovers could hold the window on a file system that does not
 // answer.
-std::optional<QString> OneLocalFile(const QMimeData& Dropped)
+std::optional<orvanta::TChosenFile> OneLocalFile(const QMimeData& Dropped)
 {
     const QList<QUrl> Urls = Dropped.urls();
-    if (Urls.size() != 1 || !Urls.front().isLocalFile())
+    if (Urls.size() != 1)
         return std::nullopt;
-    const QString Name = Urls.front().toLocalFile();
-    if (Name.isEmpty())
+    orvanta::TChosenResult Named = orvanta::ChosenFileFromDrop(Urls.front());
+    if (Named.Status != orvanta::TChosenStatus::Ok)
         return std::nullopt;
-    return Name;
+    return std::move(Named.File);
 }
 
 // Runs Work on a thread of its own, and Then with what it gave on Context's thread, unless
@@ -392,8 +395,24 @@ void TForm1::FormCreate()
 
 void TForm1::SBOpenClick()
 {
-    if (OpenDialog1.Execute(this))
-        ChooseFile(OpenDialog1.FileName());
+    if (!OpenDialog1.Execute(this))
+        return;
+    const QString Picked = OpenDialog1.FileName();
+    if (!Picked.contains(QChar::ReplacementCharacter)) {
+        ChooseFile(Picked); // its UTF-8 is its name
+        return;
+    }
+    // The dialog decoded a name that is not UTF-8: its bytes are found again in a listing
+    // of the folder, off this thread.
+    OpenDialog1.Accept(FChosenDisplay);
+    RunOffThread<orvanta::TChosenResult>(
+        this, [Picked] { return orvanta::ChosenFileFromDialog(Picked); },
+        [this](const orvanta::TChosenResult& Named) {
+            if (Named.Status == orvanta::TChosenStatus::Ok)
+                ChooseFileBytes(Named.File.Bytes(), Named.File.Display());
+            else
+                orvanta::ShowMessageBox(this, QMessageBox::Critical, "Error", "Unable to open file", Named.Message);
+        });
 }
 
 void TForm1::SBHashClick()
@@ -491,10 +510,7 @@ bool TForm1::RunDigestJob(const std::vector<const orvanta::TAlgorithmChoice*>& R
 {
     using TStep = TJobRun::TStep;
     const QString Chosen = OpenDialog1.FileName();
-    // The name's own bytes when the window chose it; a name set on the dialog alone is
-    // taken as the system encodes it.
-    auto Run = std::make_shared<TJobRun>(
-        Chosen == FChosenDisplay ? FChosenBytes : QFile::encodeName(Chosen).toStdString(), &FComponents);
+    auto Run = std::make_shared<TJobRun>(ChosenBytes(), &FComponents);
     std::thread([Run] { RunJobThread(Run); }).detach();
 
     // What is computed is chosen once the file is open, from the version the job will
@@ -691,7 +707,7 @@ void TForm1::ShowDigest(int Row, const std::string& Digest)
         CBoxHash->setCurrentIndex(Row);
     EditHash->setText(QString::fromStdString(Digest));
     EditHash->setCursorPosition(0);
-    FShownDigest = {OpenDialog1.FileName(), Row};
+    FShownDigest = {OpenDialog1.FileName(), ChosenBytes(), Row};
     // Says what made the digest, which the list no longer does once it changes.
     const QString Description = Grouped(Digest) + "\n"
         + QString("%1 of %2").arg(FromView(Choice->ItemText), QFileInfo(OpenDialog1.FileName()).fileName());
@@ -723,6 +739,13 @@ void TForm1::ChooseFileBytes(std::string Bytes, const QString& Shown)
     ClearDigest();
 }
 
+std::string TForm1::ChosenBytes() const
+{
+    // The name's own bytes when the window chose it; a name set on the dialog alone is
+    // taken as the system encodes it.
+    return OpenDialog1.FileName() == FChosenDisplay ? FChosenBytes : QFile::encodeName(OpenDialog1.FileName()).toStdString();
+}
+
 void TForm1::CheckThenChoose(std::string Bytes, const QString& Shown, std::function<void(const QString&)> Refuse)
 {
     // Whether it is a file at all is asked of the file system off this thread: one that
@@ -742,8 +765,6 @@ void TForm1::CheckThenChoose(std::string Bytes, const QString& Shown, std::funct
 
 void TForm1::ChooseFileFromCommandLine(const std::string& Argument)
 {
-    const std::string Absolute = orvanta::AbsoluteFileName(Argument);
-    const QString FileName = QFile::decodeName(Absolute.c_str());
     FArgumentMessage = nullptr;
     // Told once the window shows, so that the box has a window to stand on.
     const auto Tell = [this](std::function<void()> Message) {
@@ -752,7 +773,15 @@ void TForm1::ChooseFileFromCommandLine(const std::string& Argument)
         else
             FArgumentMessage = std::move(Message);
     };
-    CheckThenChoose(Absolute, FileName, [this, Tell, FileName](const QString& Reason) {
+    const orvanta::TChosenResult Named = orvanta::ChosenFileFromArgument(Argument);
+    if (Named.Status != orvanta::TChosenStatus::Ok) {
+        Tell([this, Message = Named.Message] {
+            orvanta::ShowMessageBox(this, QMessageBox::Critical, "Error", "Unable to open file", Message);
+        });
+        return;
+    }
+    const QString FileName = Named.File.Display();
+    CheckThenChoose(Named.File.Bytes(), FileName, [this, Tell, FileName](const QString& Reason) {
         if (Reason.isEmpty()) {
             Tell([this, FileName] {
                 orvanta::ShowMessageBox(this, QMessageBox::Warning, "Warning",
@@ -795,7 +824,7 @@ void TForm1::CopyChecksumLine()
     if (Row == nullptr || EditHash->text().isEmpty())
         return;
     const std::string Line = orvanta::ChecksumLine(
-        orvanta::EngineOfChoice(*Row), EditHash->text().toStdString(), BaseNameOf(FShownDigest.FileName));
+        orvanta::EngineOfChoice(*Row), EditHash->text().toStdString(), BaseNameOf(FShownDigest.Bytes));
     QGuiApplication::clipboard()->setText(QString::fromStdString(Line));
 }
 
@@ -807,7 +836,7 @@ void TForm1::CompareWithClipboard()
         return;
     }
     // The clipboard first: a file is not read for nothing.
-    const std::string BaseName = BaseNameOf(OpenDialog1.FileName());
+    const std::string BaseName = BaseNameOf(ChosenBytes());
     const orvanta::TClipboardDigest Found
         = orvanta::FindDigest(QGuiApplication::clipboard()->text().toStdString(), *Row, BaseName);
     if (Found.Kind != orvanta::TClipboardDigest::TKind::Found) {
@@ -921,7 +950,7 @@ void TForm1::dragMoveEvent(QDragMoveEvent* Event)
 void TForm1::dropEvent(QDropEvent* Event)
 {
     FRefusedDrag = TRefusal::None;
-    const std::optional<QString> File = OneLocalFile(*Event->mimeData());
+    const std::optional<orvanta::TChosenFile> File = OneLocalFile(*Event->mimeData());
     const TRefusal Refusal = !File ? TRefusal::NotOneFile : !AcceptWithoutMove(Event) ? TRefusal::MoveOnly : TRefusal::None;
     if (Refusal != TRefusal::None) {
         Event->ignore();
@@ -931,7 +960,7 @@ void TForm1::dropEvent(QDropEvent* Event)
     }
     // A folder is told as any drop that names no single file; a file that cannot be read
     // is chosen, and the compute button says why.
-    CheckThenChoose(QFile::encodeName(*File).toStdString(), *File, [this](const QString& Reason) {
+    CheckThenChoose(File->Bytes(), File->Display(), [this](const QString& Reason) {
         if (Reason.isEmpty())
             RefuseFile(TRefusal::NotOneFile);
     });

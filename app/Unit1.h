@@ -153,6 +153,8 @@ private:
     // Asks the system, off the window's thread, what Bytes names; chooses it unless it
     // is a folder. Refuse gets an empty reason for a folder (not chosen), or why a file
     // chosen all the same cannot be opened.
+    // The chosen file's name as the system has it.
+    std::string ChosenBytes() const;
     void CheckThenChoose(std::string Bytes, const QString& Shown, std::function<void(const QString&)> Refuse);
 
     orvanta::TComponent FComponents;
@@ -160,6 +162,7 @@ private:
     // with. Choosing another algorithm leaves the digest shown, so the row is kept here.
     struct TShownDigest {
         QString FileName;
+        std::string Bytes;
         int Row = -1;
     } FShownDigest;
     // The digests known of one version of one file, by list row; empty when unknown. A

@@ -219,6 +219,31 @@ def main():
         wait_for("a link to take the focus",
                  lambda: (focused(dialog) or dialog).getRole() == pyatspi.ROLE_LINK, 10)
         xdotool("key", "Escape")
+
+        # A name that is not UTF-8, as an old archive gives it: Latin-1 "caf\xe9.txt" on
+        # the command line. The field shows it with a replacement character; the digest is
+        # of the file the bytes name.
+        program.terminate()
+        program.wait(timeout=10)
+        latin1 = os.path.join(work.encode(), b"caf\xe9.txt")
+        with open(latin1, "wb") as out:
+            out.write(b"abc")
+        program = subprocess.Popen([PROGRAM.encode(), latin1], env=dict(
+            os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", HOME=work, XDG_RUNTIME_DIR=work))
+        app = wait_for("the program again", application)
+        window = wait_for("its window", lambda: find(app, pyatspi.ROLE_FRAME, "Orvanta"))
+        shown = latin1.decode("utf-8", errors="replace")
+        field_file = wait_for("the Latin-1 name in the file field", lambda: (lambda f: f if f is not None and text_of(f)
+                              == shown else None)(find(window, pyatspi.ROLE_TEXT, "File")), 20)
+        del field_file
+        wait_for("the splash to close",
+                 lambda: find(app, pyatspi.ROLE_DIALOG, "Information") is None or None, 10)
+        window_id = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Orvanta$"],
+                                   capture_output=True, text=True, check=True).stdout.split()[0]
+        xdotool("windowactivate", "--sync", window_id)
+        xdotool("key", "Down", "F5")
+        hash_field = wait_for("the hash field", lambda: find(window, pyatspi.ROLE_TEXT, "Hash"), 10)
+        wait_for("the MD5 digest of the Latin-1 file", lambda: text_of(hash_field) == MD5_OF_ABC, 20)
         print("PASS: every control found by its name; one digest driven through them")
     finally:
         program.terminate()

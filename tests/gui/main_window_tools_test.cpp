@@ -568,6 +568,16 @@ private slots:
         QVERIFY(Form.EditHash->text().isEmpty());
         Form.SBHash->click();
         QCOMPARE(Form.EditHash->text(), QString("E2FC714C4727EE9395F324CD2E7F331F")); // MD5 of "abcd"
+
+        // A name that is not UTF-8, as a file manager sends it: percent-encoded bytes.
+        FDir->Write("caf\xe9.bin", "abc");
+        QMimeData Latin1;
+        Latin1.setUrls({QUrl::fromEncoded("file://" + QByteArray::fromStdString(FDir->Path("")).toPercentEncoding("/")
+            + "/caf%E9.bin")});
+        QVERIFY(Drop(Form, Latin1));
+        QTRY_COMPARE(Form.EditFile->text(), QString::fromUtf8(FDir->Path("caf\xe9.bin")));
+        Form.SBHash->click();
+        QCOMPARE(Form.EditHash->text(), kMd5OfAbc);
     }
 
     void aFileFromTheCommandLineIsChosenAsFromTheDialog()
@@ -576,16 +586,19 @@ private slots:
         const std::filesystem::path Here = std::filesystem::current_path();
         std::filesystem::current_path(FDir->Path(""));
         FDir->Write("abc.txt", "abc");
+        // A Latin-1 name, which is not UTF-8: shown with a replacement character, opened
+        // by its own bytes.
+        FDir->Write("caf\xe9.txt", "abc");
         struct TCase {
             std::string Argument;
             QString Digest; // empty: "Unable to open file"
         };
-        for (const TCase& C : {TCase{"abc.txt", kMd4OfAbc}, TCase{"missing.iso", {}}}) {
+        for (const TCase& C : {TCase{"abc.txt", kMd4OfAbc}, TCase{"caf\xe9.txt", kMd4OfAbc}, TCase{"missing.iso", {}}}) {
             TModalAnswerer Answerer;
             Form.ChooseFileFromCommandLine(C.Argument);
             // Looked at off the window's thread, then chosen; a file that cannot be opened
             // is chosen all the same, and why is told at once in a window already shown.
-            const QString Absolute = QString::fromStdString(FDir->Path(C.Argument));
+            const QString Absolute = QString::fromUtf8(FDir->Path(C.Argument));
             QTRY_COMPARE(Form.EditFile->text(), Absolute);
             QCOMPARE(Form.OpenDialog1.FileName(), Absolute);
             if (C.Digest.isEmpty()) {

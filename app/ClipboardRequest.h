@@ -17,6 +17,7 @@
 //
 // After Start() exactly one of Answered or NoAnswer follows, on the GUI thread, never
 // from inside Start() itself; Cancel() (or destroying the request) means neither comes.
+// A slot done with the request lets it go with deleteLater(), as for any sender.
 //
 // Threads. The request itself is used from the GUI thread only. On X11 each Start() makes
 // one worker thread, detached, which touches only what it owns: its X connection and

@@ -27,10 +27,10 @@ orvanta_require_packages() {
 # windows' Arial; orvanta-sum's tests need python3 (their driver), coreutils (the tools
 # they compare with) and util-linux (setpriv). OpenSSL and Crypto++ are the other
 # libraries the benchmark and the differential tests compare the engines with; the
-# programs never link them.
+# programs never link them. The window reads the X clipboard with libxcb (libxcb1-dev).
 ORVANTA_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev
     qt6-base-dev qt6-qpa-plugins fonts-liberation python3 coreutils util-linux
-    libssl-dev libcrypto++-dev)
+    libssl-dev libcrypto++-dev libxcb1-dev)
 
 # What the tests of the desktop side need besides. The accessibility test drives the real
 # window on a virtual X display (xvfb, xauth) under a window manager (metacity) with

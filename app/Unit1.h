@@ -153,6 +153,9 @@ private:
     // Asks the system, off the window's thread, what Bytes names; chooses it unless it
     // is a folder. Refuse gets an empty reason for a folder (not chosen), or why a file
     // chosen all the same cannot be opened.
+    // The clipboard's text, the window alive while its owner answers; nothing, after
+    // saying why, when it does not answer in time or the user pressed Escape.
+    std::optional<QString> ClipboardText();
     // The chosen file's name as the system has it.
     std::string ChosenBytes() const;
     void CheckThenChoose(std::string Bytes, const QString& Shown, std::function<void(const QString&)> Refuse);

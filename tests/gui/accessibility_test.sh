@@ -5,6 +5,7 @@
 # can be started.
 set -euo pipefail
 python=$1 script=$2 program=$3
+shift 3 # what else the script is given
 
 if ! command -v Xvfb >/dev/null; then
     echo "SKIP: Xvfb is not installed, so no X server can be started"
@@ -26,4 +27,4 @@ if [ ! -s "$work/display" ]; then
 fi
 export DISPLAY=":$(head -n1 "$work/display")"
 exec 5>&-
-dbus-run-session -- "$python" "$script" "$program"
+dbus-run-session -- "$python" "$script" "$program" "$@"

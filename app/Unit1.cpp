@@ -8,6 +8,8 @@
 #include "ScreenCursor.h"
 #include "Unit2.h"
 
+#include "../check/DigestCompare.h"
+#include "../check/PastedDigests.h"
 #include "../engine/Registry.h"
 
 #include <QClipboard>
@@ -202,7 +204,8 @@ QString FromView(std::string_view Text)
 
 std::string BaseNameOf(const QString& FileName)
 {
-    return QFileInfo(FileName).fileName().toStdString();
+    // The bytes the file system holds, as the job opens the file: names need not be UTF-8.
+    return QFile::encodeName(QFileInfo(FileName).fileName()).toStdString();
 }
 
 // The one file a drop names, or nothing when it names several, a folder or something
@@ -605,23 +608,22 @@ void TForm1::CompareWithClipboard()
     }
     // The clipboard first: a file is not read for nothing.
     const std::string BaseName = BaseNameOf(OpenDialog1.FileName());
-    const orvanta::TClipboardDigest Found
-        = orvanta::FindDigest(QGuiApplication::clipboard()->text().toStdString(), *Row, BaseName);
-    if (Found.Kind != orvanta::TClipboardDigest::TKind::Found) {
-        orvanta::ShowMessageBox(
-            this, QMessageBox::Warning, kCompareTitle, QString::fromStdString(orvanta::DescribeNoDigest(Found, BaseName)));
+    const orvanta::TPastedDigests Pasted = orvanta::ReadPastedDigests(
+        QGuiApplication::clipboard()->text().toStdString(), BaseName, orvanta::EngineOfChoice(*Row));
+    if (!Pasted.Problem.empty()) {
+        orvanta::ShowMessageBox(this, QMessageBox::Warning, kCompareTitle, QString::fromStdString(Pasted.Problem));
         return;
     }
-    const auto RowIndex = [](const orvanta::TAlgorithmChoice* Choice) {
-        return static_cast<int>(Choice - orvanta::AlgorithmChoices().data());
+    const auto RowIndex = [](const orvanta::TEngineEntry& Engine) {
+        return static_cast<int>(&orvanta::ChoiceOfEngine(Engine) - orvanta::AlgorithmChoices().data());
     };
 
-    // Every candidate not known of the file as it is now, in one read.
+    // Every engine the pasted text needs not known of the file as it is now, in one read.
     CheckKnownDigests();
     std::vector<const orvanta::TAlgorithmChoice*> Missing;
-    for (const orvanta::TAlgorithmChoice* Candidate : Found.Candidates)
-        if (KnownDigest(RowIndex(Candidate)).empty())
-            Missing.push_back(Candidate);
+    for (const orvanta::TEngineEntry* Engine : Pasted.Needed())
+        if (KnownDigest(RowIndex(*Engine)).empty())
+            Missing.push_back(&orvanta::ChoiceOfEngine(*Engine));
     if (!Missing.empty()) {
         if (Missing.size() == 1 && Missing.front() == Row) {
             SBHashClick();
@@ -631,39 +633,27 @@ void TForm1::CompareWithClipboard()
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             RunDigestJob(Missing);
         }
-        for (const orvanta::TAlgorithmChoice* Candidate : Found.Candidates)
-            if (KnownDigest(RowIndex(Candidate)).empty())
+        for (const orvanta::TEngineEntry* Engine : Pasted.Needed())
+            if (KnownDigest(RowIndex(*Engine)).empty())
                 return; // the job has said why there is no digest
     }
 
-    const orvanta::TAlgorithmChoice* Matched = nullptr;
-    for (const orvanta::TAlgorithmChoice* Candidate : Found.Candidates)
-        if (Matched == nullptr && orvanta::SameDigest(KnownDigest(RowIndex(Candidate)), Found.Digest))
-            Matched = Candidate;
+    const orvanta::TPastedVerdict Verdict = orvanta::JudgePasted(
+        Pasted, [&](const orvanta::TEngineEntry& Engine) { return KnownDigest(RowIndex(Engine)); },
+        [](const orvanta::TEngineEntry& Engine) { return std::string(orvanta::ChoiceOfEngine(Engine).ItemText); });
     // The field never shows a digest under another algorithm's name: the list follows
     // the algorithm that matched, or stays when it was one of those tried.
-    const bool ListTried = std::find(Found.Candidates.begin(), Found.Candidates.end(), Row) != Found.Candidates.end();
-    const orvanta::TAlgorithmChoice* Shown = Matched != nullptr ? Matched : ListTried ? Row : Found.Candidates.front();
-    ShowDigest(RowIndex(Shown), KnownDigest(RowIndex(Shown)));
+    ShowDigest(RowIndex(*Verdict.Shown), KnownDigest(RowIndex(*Verdict.Shown)));
 
-    const auto Section = [&](const orvanta::TAlgorithmChoice* Choice) {
-        return QString("<p>%1 of %2</p><pre style=\"font-family: monospace\">%3</pre>")
-            .arg(FromView(Choice->ItemText), QString::fromStdString(BaseName).toHtmlEscaped(),
-                QString::fromStdString(orvanta::AlignedDigests(KnownDigest(RowIndex(Choice)), Found.Digest))
-                    .toHtmlEscaped());
-    };
+    const auto Html = [](const std::string& Text) { return QString::fromStdString(Text).toHtmlEscaped(); };
     QString Details;
-    if (Matched != nullptr) {
-        Details = Section(Matched);
-    } else {
-        if (Found.Candidates.size() > 1)
-            Details = QString("<p>None of %1 gives this digest.</p>")
-                          .arg(QString::fromStdString(orvanta::ItemTexts(Found.Candidates)));
-        for (const orvanta::TAlgorithmChoice* Candidate : Found.Candidates)
-            Details += Section(Candidate);
-    }
-    orvanta::ShowMessageBox(this, Matched != nullptr ? QMessageBox::Information : QMessageBox::Warning, kCompareTitle,
-        Matched != nullptr ? "The digests match" : "The digests differ", Details);
+    for (const std::string& Note : Verdict.Notes)
+        Details += QString("<p>%1</p>").arg(Html(Note));
+    for (const orvanta::TVerdictSection& Section : Verdict.Sections)
+        Details += QString("<p>%1</p><pre style=\"font-family: monospace\">%2</pre>")
+                       .arg(Html(Section.Title), Html(Section.Aligned));
+    orvanta::ShowMessageBox(this, Verdict.Match ? QMessageBox::Information : QMessageBox::Warning, kCompareTitle,
+        QString::fromStdString(Verdict.Headline), Details);
 }
 
 QMenu* TForm1::CreateHashMenu()

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -705,7 +706,7 @@ TPastedDigests ReadPastedDigests(std::string_view Text, std::string_view BaseNam
             Counted.push_back(&Record);
 
     // One group per file named (a soft name that is not the file's names none).
-    std::vector<std::string> Keys;
+    std::map<std::string, std::size_t> Keys; // name -> its group, groups in order of appearance
     std::set<std::string> UncheckedSeen;
     const TRecord* WrongLength = nullptr;
     for (const TRecord* Record : Counted) {
@@ -720,13 +721,10 @@ TPastedDigests ReadPastedDigests(std::string_view Text, std::string_view BaseNam
             continue;
         }
         const std::string Key = Named || !Record->NameIsSoft ? Record->Name : std::string();
-        auto Where = std::find(Keys.begin(), Keys.end(), Key);
-        if (Where == Keys.end()) {
-            Keys.push_back(Key);
+        const auto [Where, Added] = Keys.try_emplace(Key, Pasted.Groups.size());
+        if (Added)
             Pasted.Groups.push_back({{}, Named ? std::string() : Key});
-            Where = Keys.end() - 1;
-        }
-        Pasted.Groups[static_cast<std::size_t>(Where - Keys.begin())].Claims.push_back({Record->Readings});
+        Pasted.Groups[Where->second].Claims.push_back({Record->Readings});
     }
     if (!Pasted.Groups.empty())
         return Pasted;

@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "ChosenFile.h"
+#include "ClipboardRequest.h"
 #include "CommandLine.h"
 #include "DigestCheck.h"
 #include "FileDigestJob.h"
@@ -9,6 +10,8 @@
 #include "ScreenCursor.h"
 #include "Unit2.h"
 
+#include "../check/DigestCompare.h"
+#include "../check/PastedDigests.h"
 #include "../engine/Registry.h"
 
 #include <QClipboard>
@@ -836,55 +839,72 @@ void TForm1::CompareWithClipboard()
         return;
     }
     // The clipboard first: a file is not read for nothing.
+    const std::optional<QString> Clipboard = ClipboardText();
+    if (!Clipboard)
+        return;
     const std::string BaseName = BaseNameOf(ChosenBytes());
-    const orvanta::TClipboardDigest Found
-        = orvanta::FindDigest(QGuiApplication::clipboard()->text().toStdString(), *Row, BaseName);
-    if (Found.Kind != orvanta::TClipboardDigest::TKind::Found) {
-        orvanta::ShowMessageBox(
-            this, QMessageBox::Warning, kCompareTitle, QString::fromStdString(orvanta::DescribeNoDigest(Found, BaseName)));
+    const orvanta::TPastedDigests Pasted
+        = orvanta::ReadPastedDigests(Clipboard->toStdString(), BaseName, orvanta::EngineOfChoice(*Row));
+    if (!Pasted.Problem.empty()) {
+        orvanta::ShowMessageBox(this, QMessageBox::Warning, kCompareTitle, QString::fromStdString(Pasted.Problem));
         return;
     }
-    const auto RowIndex = [](const orvanta::TAlgorithmChoice* Choice) {
-        return static_cast<int>(Choice - orvanta::AlgorithmChoices().data());
+    const auto RowIndex = [](const orvanta::TEngineEntry& Engine) {
+        return static_cast<int>(&orvanta::ChoiceOfEngine(Engine) - orvanta::AlgorithmChoices().data());
     };
 
-    // Every candidate not known of the file as it is now, in one read.
+    // Every engine the pasted text needs, in one read; one known of the very version the
+    // job opens is not computed again.
     {
+        std::vector<const orvanta::TAlgorithmChoice*> Needed;
+        for (const orvanta::TEngineEntry* Engine : Pasted.Needed())
+            Needed.push_back(&orvanta::ChoiceOfEngine(*Engine));
         const orvanta::TScreenCursorScope HourGlass(Qt::WaitCursor);
         ClearDigest();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (!RunDigestJob(Found.Candidates, true))
+        if (!RunDigestJob(Needed, true))
             return; // the job has said why there is no digest, or the user cancelled
     }
 
-    const orvanta::TAlgorithmChoice* Matched = nullptr;
-    for (const orvanta::TAlgorithmChoice* Candidate : Found.Candidates)
-        if (Matched == nullptr && orvanta::SameDigest(KnownDigest(RowIndex(Candidate)), Found.Digest))
-            Matched = Candidate;
+    const orvanta::TPastedVerdict Verdict = orvanta::JudgePasted(
+        Pasted, [&](const orvanta::TEngineEntry& Engine) { return KnownDigest(RowIndex(Engine)); },
+        [](const orvanta::TEngineEntry& Engine) { return std::string(orvanta::ChoiceOfEngine(Engine).ItemText); });
     // The field never shows a digest under another algorithm's name: the list follows
     // the algorithm that matched, or stays when it was one of those tried.
-    const bool ListTried = std::find(Found.Candidates.begin(), Found.Candidates.end(), Row) != Found.Candidates.end();
-    const orvanta::TAlgorithmChoice* Shown = Matched != nullptr ? Matched : ListTried ? Row : Found.Candidates.front();
-    ShowDigest(RowIndex(Shown), KnownDigest(RowIndex(Shown)));
+    ShowDigest(RowIndex(*Verdict.Shown), KnownDigest(RowIndex(*Verdict.Shown)));
 
-    const auto Section = [&](const orvanta::TAlgorithmChoice* Choice) {
-        return QString("<p>%1 of %2</p><pre style=\"font-family: monospace\">%3</pre>")
-            .arg(FromView(Choice->ItemText), QString::fromStdString(BaseName).toHtmlEscaped(),
-                QString::fromStdString(orvanta::AlignedDigests(KnownDigest(RowIndex(Choice)), Found.Digest))
-                    .toHtmlEscaped());
-    };
+    const auto Html = [](const std::string& Text) { return QString::fromStdString(Text).toHtmlEscaped(); };
     QString Details;
-    if (Matched != nullptr) {
-        Details = Section(Matched);
-    } else {
-        if (Found.Candidates.size() > 1)
-            Details = QString("<p>None of %1 gives this digest.</p>")
-                          .arg(QString::fromStdString(orvanta::ItemTexts(Found.Candidates)));
-        for (const orvanta::TAlgorithmChoice* Candidate : Found.Candidates)
-            Details += Section(Candidate);
+    for (const std::string& Note : Verdict.Notes)
+        Details += QString("<p>%1</p>").arg(Html(Note));
+    for (const orvanta::TVerdictSection& Section : Verdict.Sections)
+        Details += QString("<p>%1</p><pre style=\"font-family: monospace\">%2</pre>")
+                       .arg(Html(Section.Title), Html(Section.Aligned));
+    orvanta::ShowMessageBox(this, Verdict.Match ? QMessageBox::Information : QMessageBox::Warning, kCompareTitle,
+        QString::fromStdString(Verdict.Headline), Details);
+}
+
+std::optional<QString> TForm1::ClipboardText()
+{
+    // The owner of the clipboard may answer late or never: the window stays alive while
+    // it asks, and Escape gives up.
+    orvanta::TClipboardRequest Request;
+    std::optional<QString> Text;
+    bool Silent = false;
+    connect(&Request, &orvanta::TClipboardRequest::Answered, this, [&](const QString& Answer) { Text = Answer; });
+    connect(&Request, &orvanta::TClipboardRequest::NoAnswer, this, [&] { Silent = true; });
+    Request.Start();
+    const orvanta::TScreenCursorScope HourGlass(Qt::WaitCursor);
+    const TBusy::TState Ended = WaitAlive([&] { return Text.has_value() || Silent; }, [&] { Request.Cancel(); });
+    if (Ended != TBusy::TState::Finished)
+        return std::nullopt;
+    if (Silent) {
+        orvanta::ShowMessageBox(this, QMessageBox::Warning, kCompareTitle, "The clipboard did not answer.",
+            "The program that holds the clipboard did not send its text within two seconds. Copy the digest "
+            "again, or close that program, and compare once more.");
+        return std::nullopt;
     }
-    orvanta::ShowMessageBox(this, Matched != nullptr ? QMessageBox::Information : QMessageBox::Warning, kCompareTitle,
-        Matched != nullptr ? "The digests match" : "The digests differ", Details);
+    return Text;
 }
 
 QMenu* TForm1::CreateHashMenu()

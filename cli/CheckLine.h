@@ -1,11 +1,11 @@
 #pragma once
 
 // One line of a checksum file, read by the reader the window shares
-// (engine/ChecksumText.h), in orvanta-sum's own terms: its algorithm rows and -a.
+// (check/ChecksumText.h), in orvanta-sum's own terms: its algorithm rows and -a.
 
 #include "Algorithms.h"
 
-#include "engine/ChecksumText.h"
+#include "check/ChecksumText.h"
 
 #include <span>
 #include <string>

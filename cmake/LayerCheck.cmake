@@ -1,19 +1,20 @@
-# Each layer includes only what lies below it: platform/, then engine/, then multifile/,
-# then the front ends app/ and cli/. Every target has the repository root on its include
+# Each layer includes only what lies below it: platform/, then engine/, then check/ and
+# multifile/ side by side (neither includes the other), then the front ends app/ and cli/. Every target has the repository root on its include
 # path, so an include going the wrong way would compile; this scan refuses it. The top
 # CMakeLists.txt runs it when configuring, and the build again when a source changed
 # (cmake -DORVANTA_SOURCE_DIR=... -P LayerCheck.cmake).
-set(ORVANTA_ABOVE_platform "engine|multifile|cli|app")
-set(ORVANTA_ABOVE_engine "multifile|cli|app")
-set(ORVANTA_ABOVE_multifile "cli|app")
-foreach(Layer platform engine multifile)
+set(ORVANTA_ABOVE_platform "engine|check|multifile|cli|app")
+set(ORVANTA_ABOVE_engine "check|multifile|cli|app")
+set(ORVANTA_ABOVE_check "multifile|cli|app")
+set(ORVANTA_ABOVE_multifile "check|cli|app")
+foreach(Layer platform engine check multifile)
     file(GLOB_RECURSE Sources ${ORVANTA_SOURCE_DIR}/${Layer}/*.h ${ORVANTA_SOURCE_DIR}/${Layer}/*.cpp)
     foreach(Source IN LISTS Sources)
         # "cli/X.h" as much as "../cli/X.h".
         file(STRINGS ${Source} Wrong REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<](\\.\\./)*(${ORVANTA_ABOVE_${Layer}})/")
         if(Wrong)
             file(RELATIVE_PATH Shown ${ORVANTA_SOURCE_DIR} ${Source})
-            message(FATAL_ERROR "${Shown}: ${Layer}/ includes a layer above it: ${Wrong}")
+            message(FATAL_ERROR "${Shown}: ${Layer}/ includes a layer above or beside it: ${Wrong}")
         endif()
     endforeach()
 endforeach()

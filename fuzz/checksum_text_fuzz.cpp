@@ -4,8 +4,8 @@
 // escape and unescape to themselves. Run it with fuzz/run.sh; every test build replays
 // the checked-in corpus (fuzz/corpus/checksum_text) through fuzz/replay.cpp.
 
-#include "app/DigestCheck.h"
-#include "engine/ChecksumText.h"
+#include "check/ChecksumText.h"
+#include "check/PastedDigests.h"
 #include "platform/NameEscape.h"
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -53,13 +54,32 @@ void CheckLines(std::string_view Text)
 void CheckPasted(std::string_view Text)
 {
     using namespace orvanta;
-    const TClipboardDigest Found = FindDigest(Text, AlgorithmChoices().front(), "abc.txt");
-    if (Found.Kind != TClipboardDigest::TKind::Found)
+    const TPastedDigests Pasted = ReadPastedDigests(Text, "abc.txt", Engines().front());
+    Require(Pasted.Problem.empty() != Pasted.Groups.empty(), "both a reason and digests, or neither");
+    for (const TPastedGroup& Group : Pasted.Groups) {
+        Require(!Group.Claims.empty(), "a group without claims");
+        for (const TPastedClaim& Claim : Group.Claims) {
+            Require(!Claim.Readings.empty(), "a claim without a reading");
+            for (const TPastedReading& Reading : Claim.Readings) {
+                Require(!Reading.empty(), "an empty reading");
+                for (const TPastedDigest& Digest : Reading) {
+                    Require(!Digest.Candidates.empty(), "a pasted digest without candidates");
+                    Require(AllHex(Digest.Hex), "a pasted digest with other characters than hex digits");
+                    for (const TEngineEntry* Entry : Digest.Candidates)
+                        Require(Digest.Hex.size() == 2 * Entry->DigestBytes, "a pasted candidate of another length");
+                }
+            }
+        }
+    }
+    if (Pasted.Groups.empty())
         return;
-    Require(!Found.Candidates.empty(), "a pasted digest without candidates");
-    Require(AllHex(Found.Digest), "a pasted digest with other characters than hex digits");
-    for (const TAlgorithmChoice* Row : Found.Candidates)
-        Require(Found.Digest.size() == 2 * Row->DigestBytes, "a pasted candidate of another length");
+    // A file with no digest matches nothing, and the verdict names a digest it tried.
+    const TPastedVerdict Verdict = JudgePasted(
+        Pasted, [](const TEngineEntry&) { return std::string(); },
+        [](const TEngineEntry& Engine) { return std::string(Engine.Name); });
+    Require(!Verdict.Match, "a match without a digest of the file");
+    const std::vector<const TEngineEntry*> Needed = Pasted.Needed();
+    Require(std::find(Needed.begin(), Needed.end(), Verdict.Shown) != Needed.end(), "shows a digest not computed");
 }
 
 void CheckNames(std::string_view Text)

@@ -3,8 +3,9 @@
 
 #include "TempDir.h"
 
-#include "app/DigestCheck.h"
-#include "engine/ChecksumText.h"
+#include "app/FileDigestJob.h"
+#include "check/ChecksumText.h"
+#include "check/PastedDigests.h"
 
 #include <gtest/gtest.h>
 
@@ -138,13 +139,13 @@ TEST(ChecksumText, TheCheckerAndTheWindowAgree)
         const std::string Checker = Output("cd '" + Dir.Path("") + "' && " ORVANTA_SUM_PROGRAM " -c list 2>/dev/null");
         const bool CheckerRead = !Checker.empty();
 
-        const TClipboardDigest Found = FindDigest(C.Line, AlgorithmChoices().front(), C.Name);
-        ASSERT_EQ(Found.Kind, TClipboardDigest::TKind::Found) << C.Line;
-        bool Matches = false;
-        for (const TAlgorithmChoice* Row : Found.Candidates) {
-            const TFileDigestResult Digest = ComputeFileDigestText(*Row->EngineClass, Row->DigestBytes, File, nullptr);
-            Matches = Matches || SameDigest(Digest.DigestText, Found.Digest);
-        }
+        const TPastedDigests Pasted = ReadPastedDigests(C.Line, C.Name, Engines().front());
+        ASSERT_EQ(Pasted.Problem, "") << C.Line;
+        const auto DigestOf = [&](const TEngineEntry& Engine) {
+            return ComputeFileDigestText(Engine.Class(), Engine.DigestBytes, File, nullptr).DigestText;
+        };
+        const auto NameOf = [](const TEngineEntry& Engine) { return std::string(Engine.Name); };
+        const bool Matches = JudgePasted(Pasted, DigestOf, NameOf).Match;
         EXPECT_EQ(CheckerRead, !C.WindowOnly) << C.Line << "\n" << Checker;
         if (CheckerRead) {
             EXPECT_EQ(Checker, C.Name + (Matches ? ": OK\n" : ": FAILED\n")) << C.Line;

@@ -10,7 +10,7 @@
 // orvanta-sum -c and the window's Compare both read lines here, so that a line means
 // the same to both.
 
-#include "Registry.h"
+#include "engine/Registry.h"
 
 #include <span>
 #include <string>

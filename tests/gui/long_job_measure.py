@@ -3,7 +3,7 @@ meets it: a 3 GiB file, SHA-2 (256), real keys on a virtual X display.
 
 Not part of ctest (it takes figures, not verdicts). Run it as the accessibility test runs:
     tests/gui/accessibility_test.sh /usr/bin/python3 tests/gui/long_job_measure.py build/release/app/orvanta
-Prints: the slowest accessibility read of the digest field during the job, whether a
+Prints: the first accessibility read of the digest field after F5 and the slowest during the job, whether a
 second F5 pressed during the job started anything, how long Escape takes to end the job
 and closing the window to end the program.
 """
@@ -59,13 +59,14 @@ def main():
                 sys.exit("the job did not end")
             time.sleep(0.02)
         took = time.monotonic() - started
+        first = durations[0]
         # A second job would clear the field and show progress again within a second.
         time.sleep(2.0)
         after = text_of(field)
         durations.sort()
-        print("job: %.2f s; %d reads of the field: median %.3f s, 95th percentile %.3f s, slowest %.3f s" % (
-            took, len(durations), durations[len(durations) // 2], durations[len(durations) * 95 // 100],
-            durations[-1]))
+        print("job: %.2f s; %d reads of the field: first after F5 %.3f s, median %.3f s, 95th percentile %.3f s, "
+              "slowest %.3f s" % (took, len(durations), first, durations[len(durations) // 2],
+                                  durations[len(durations) * 95 // 100], durations[-1]))
         print("progress seen: %s ... %s" % (texts[1] if len(texts) > 1 else "-", texts[-2] if len(texts) > 2 else "-"))
         print("second F5 during the job started another: %s" % (
             "no" if after == texts[-1] else "YES: %r then %r" % (texts[-3:], after)))

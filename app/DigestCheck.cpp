@@ -28,4 +28,23 @@ std::string ItemTexts(const std::vector<const TAlgorithmChoice*>& Rows)
     return Text;
 }
 
+const TAlgorithmChoice* FindChoiceOfEngine(const TEngineEntry& Engine) noexcept
+{
+    for (const TAlgorithmChoice& Row : AlgorithmChoices())
+        if (Row.EngineClass == &Engine.Class())
+            return &Row;
+    return nullptr;
+}
+
+std::string AlgorithmLabel(const TEngineEntry& Engine)
+{
+    const TAlgorithmChoice* Row = FindChoiceOfEngine(Engine);
+    return std::string(Row != nullptr ? Row->ItemText : Engine.Tag);
+}
+
+std::size_t EngineIndex(const TEngineEntry& Engine) noexcept
+{
+    return static_cast<std::size_t>(&Engine - Engines().data());
+}
+
 } // namespace orvanta

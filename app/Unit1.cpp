@@ -202,11 +202,6 @@ private:
 
 const QString kCompareTitle = QStringLiteral("Compare with clipboard");
 
-QString FromView(std::string_view Text)
-{
-    return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
-}
-
 // The last component of a name, as bytes.
 std::string BaseNameOf(std::string_view FileName)
 {
@@ -434,7 +429,7 @@ void TForm1::SBHashClick()
     if (const orvanta::TAlgorithmChoice* Row = orvanta::AlgorithmChoiceAt(CBoxHash->currentIndex())) {
         ComputeFileDigest(*Row->EngineClass, Row->DigestBytes);
         if (!EditHash->text().isEmpty())
-            ShowDigest(CBoxHash->currentIndex(), EditHash->text().toStdString());
+            ShowDigest(orvanta::EngineOfChoice(*Row), EditHash->text().toStdString());
     }
 }
 
@@ -450,8 +445,9 @@ void TForm1::ComputeFileDigest(const THashEngineClass& EngineClass, std::size_t 
     for (const orvanta::TAlgorithmChoice& Row : orvanta::AlgorithmChoices()) {
         if (Row.EngineClass != &EngineClass || Row.DigestBytes != DigestBytes)
             continue;
-        if (RunDigestJob({&Row}))
-            EditHash->setText(QString::fromStdString(KnownDigest(static_cast<int>(&Row - orvanta::AlgorithmChoices().data()))));
+        const orvanta::TEngineEntry& Engine = orvanta::EngineOfChoice(Row);
+        if (RunDigestJob({&Engine}))
+            EditHash->setText(QString::fromStdString(KnownDigest(Engine)));
         return;
     }
     throw std::logic_error("the algorithm list has no row for that engine class");
@@ -509,7 +505,7 @@ void RunJobThread(const std::shared_ptr<TJobRun>& Run)
 
 } // namespace
 
-bool TForm1::RunDigestJob(const std::vector<const orvanta::TAlgorithmChoice*>& Rows, bool ReuseKnown)
+bool TForm1::RunDigestJob(const std::vector<const orvanta::TEngineEntry*>& Engines, bool ReuseKnown)
 {
     using TStep = TJobRun::TStep;
     const QString Chosen = OpenDialog1.FileName();
@@ -519,18 +515,18 @@ bool TForm1::RunDigestJob(const std::vector<const orvanta::TAlgorithmChoice*>& R
     // What is computed is chosen once the file is open, from the version the job will
     // read: digests known of that same version are not computed again, and when the
     // file changed since they were taken, every row asked for is.
-    std::vector<const orvanta::TAlgorithmChoice*> Computed;
+    std::vector<const orvanta::TEngineEntry*> Computed;
     bool Read = false;
     std::int64_t Size = -1; // as the file announced it when opened
     const auto Decide = [&] {
         const bool Same = ReuseKnown && FKnown.FileName == Chosen && FKnown.Vouched
             && FKnown.Version == Run->Job.Version();
-        for (const orvanta::TAlgorithmChoice* Row : Rows)
-            if (!Same || KnownDigest(static_cast<int>(Row - orvanta::AlgorithmChoices().data())).empty())
-                Computed.push_back(Row);
+        for (const orvanta::TEngineEntry* Engine : Engines)
+            if (!Same || KnownDigest(*Engine).empty())
+                Computed.push_back(Engine);
         std::vector<const THashEngineClass*> Classes;
-        for (const orvanta::TAlgorithmChoice* Row : Computed)
-            Classes.push_back(Row->EngineClass);
+        for (const orvanta::TEngineEntry* Engine : Computed)
+            Classes.push_back(&Engine->Class());
         // Made by this thread, owned by the window, as every run's engine is.
         Run->Job.MakeEngines(Classes);
         Size = Run->Job.SizeHint();
@@ -585,9 +581,9 @@ bool TForm1::RunDigestJob(const std::vector<const orvanta::TAlgorithmChoice*>& R
     // Digests of another file, or of another version of this one, are forgotten.
     const bool Vouched = Job.SizeHint() >= 0 && Job.BytesDone() == static_cast<std::uint64_t>(Job.SizeHint());
     if (FKnown.FileName != Chosen || !(FKnown.Version == Job.Version()) || !Vouched || !FKnown.Vouched)
-        FKnown = {Chosen, Job.Version(), std::vector<std::string>(orvanta::AlgorithmChoices().size()), Vouched};
+        FKnown = {Chosen, Job.Version(), std::vector<std::string>(orvanta::Engines().size()), Vouched};
     for (std::size_t I = 0; I < Computed.size(); ++I)
-        FKnown.Digests[static_cast<std::size_t>(Computed[I] - orvanta::AlgorithmChoices().data())] = Job.Digests()[I];
+        FKnown.Digests[orvanta::EngineIndex(*Computed[I])] = Job.Digests()[I];
     return true;
 }
 
@@ -681,11 +677,12 @@ bool TForm1::ShowProgress()
     return true;
 }
 
-std::string TForm1::KnownDigest(int Row) const
+std::string TForm1::KnownDigest(const orvanta::TEngineEntry& Engine) const
 {
-    if (FKnown.FileName != OpenDialog1.FileName() || Row < 0 || static_cast<std::size_t>(Row) >= FKnown.Digests.size())
+    const std::size_t Index = orvanta::EngineIndex(Engine);
+    if (FKnown.FileName != OpenDialog1.FileName() || Index >= FKnown.Digests.size())
         return {};
-    return FKnown.Digests[static_cast<std::size_t>(Row)];
+    return FKnown.Digests[Index];
 }
 
 namespace {
@@ -701,19 +698,22 @@ QString Grouped(const std::string& Digest)
 
 } // namespace
 
-void TForm1::ShowDigest(int Row, const std::string& Digest)
+void TForm1::ShowDigest(const orvanta::TEngineEntry& Engine, const std::string& Digest)
 {
-    const orvanta::TAlgorithmChoice* Choice = orvanta::AlgorithmChoiceAt(Row);
-    if (Choice == nullptr)
-        return;
-    if (CBoxHash->currentIndex() != Row)
-        CBoxHash->setCurrentIndex(Row);
+    // The list follows an algorithm it offers; one it does not offer (a match under an
+    // algorithm outside it) leaves the list, and the field's description names it.
+    if (const orvanta::TAlgorithmChoice* Choice = orvanta::FindChoiceOfEngine(Engine)) {
+        const int Row = static_cast<int>(Choice - orvanta::AlgorithmChoices().data());
+        if (CBoxHash->currentIndex() != Row)
+            CBoxHash->setCurrentIndex(Row);
+    }
     EditHash->setText(QString::fromStdString(Digest));
     EditHash->setCursorPosition(0);
-    FShownDigest = {OpenDialog1.FileName(), ChosenBytes(), Row};
+    FShownDigest = {OpenDialog1.FileName(), ChosenBytes(), &Engine};
     // Says what made the digest, which the list no longer does once it changes.
     const QString Description = Grouped(Digest) + "\n"
-        + QString("%1 of %2").arg(FromView(Choice->ItemText), QFileInfo(OpenDialog1.FileName()).fileName());
+        + QString("%1 of %2").arg(QString::fromStdString(orvanta::AlgorithmLabel(Engine)),
+            QFileInfo(OpenDialog1.FileName()).fileName());
     EditHash->setToolTip(Description);
     EditHash->setAccessibleDescription(Description);
     // A screen reader reads the field that takes the focus: the digest is what was asked.
@@ -823,11 +823,10 @@ void TForm1::CopyDigestInLowerCase()
 
 void TForm1::CopyChecksumLine()
 {
-    const orvanta::TAlgorithmChoice* Row = orvanta::AlgorithmChoiceAt(FShownDigest.Row);
-    if (Row == nullptr || EditHash->text().isEmpty())
+    if (FShownDigest.Engine == nullptr || EditHash->text().isEmpty())
         return;
     const std::string Line = orvanta::ChecksumLine(
-        orvanta::EngineOfChoice(*Row), EditHash->text().toStdString(), BaseNameOf(FShownDigest.Bytes));
+        *FShownDigest.Engine, EditHash->text().toStdString(), BaseNameOf(FShownDigest.Bytes));
     QGuiApplication::clipboard()->setText(QString::fromStdString(Line));
 }
 
@@ -849,16 +848,11 @@ void TForm1::CompareWithClipboard()
         orvanta::ShowMessageBox(this, QMessageBox::Warning, kCompareTitle, QString::fromStdString(Pasted.Problem));
         return;
     }
-    const auto RowIndex = [](const orvanta::TEngineEntry& Engine) {
-        return static_cast<int>(&orvanta::ChoiceOfEngine(Engine) - orvanta::AlgorithmChoices().data());
-    };
 
     // Every engine the pasted text needs, in one read; one known of the very version the
     // job opens is not computed again.
     {
-        std::vector<const orvanta::TAlgorithmChoice*> Needed;
-        for (const orvanta::TEngineEntry* Engine : Pasted.Needed())
-            Needed.push_back(&orvanta::ChoiceOfEngine(*Engine));
+        const std::vector<const orvanta::TEngineEntry*> Needed = Pasted.Needed();
         const orvanta::TScreenCursorScope HourGlass(Qt::WaitCursor);
         ClearDigest();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -867,11 +861,11 @@ void TForm1::CompareWithClipboard()
     }
 
     const orvanta::TPastedVerdict Verdict = orvanta::JudgePasted(
-        Pasted, [&](const orvanta::TEngineEntry& Engine) { return KnownDigest(RowIndex(Engine)); },
-        [](const orvanta::TEngineEntry& Engine) { return std::string(orvanta::ChoiceOfEngine(Engine).ItemText); });
+        Pasted, [&](const orvanta::TEngineEntry& Engine) { return KnownDigest(Engine); },
+        [](const orvanta::TEngineEntry& Engine) { return orvanta::AlgorithmLabel(Engine); });
     // The field never shows a digest under another algorithm's name: the list follows
     // the algorithm that matched, or stays when it was one of those tried.
-    ShowDigest(RowIndex(*Verdict.Shown), KnownDigest(RowIndex(*Verdict.Shown)));
+    ShowDigest(*Verdict.Shown, KnownDigest(*Verdict.Shown));
 
     const auto Html = [](const std::string& Text) { return QString::fromStdString(Text).toHtmlEscaped(); };
     QString Details;
@@ -922,7 +916,7 @@ QMenu* TForm1::CreateHashMenu()
     };
     Add("Copy", QKeySequence(Qt::CTRL | Qt::Key_C), &TForm1::CopyDigest, Shown);
     Add("Copy in lower case", {}, &TForm1::CopyDigestInLowerCase, Shown);
-    Add("Copy as checksum line", {}, &TForm1::CopyChecksumLine, Shown && FShownDigest.Row >= 0);
+    Add("Copy as checksum line", {}, &TForm1::CopyChecksumLine, Shown && FShownDigest.Engine != nullptr);
     Menu->addSeparator();
     Add("Compare with clipboard", QKeySequence(Qt::CTRL | Qt::Key_V), &TForm1::CompareWithClipboard, true);
     Menu->addSeparator();

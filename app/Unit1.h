@@ -30,6 +30,7 @@ class THashEngine;
 class THashEngineClass;
 class TFileDigestsJob;
 struct TAlgorithmChoice;
+struct TEngineEntry;
 } // namespace orvanta
 
 class TForm1 : public QWidget {
@@ -115,11 +116,11 @@ protected:
 private:
     void CreateEngineComponents();
     void CreateShortcuts();
-    // Reads the chosen file once through the engines of Rows on a thread of its own, the
+    // Reads the chosen file once through Engines on a thread of its own, the
     // window alive meanwhile; the digests go to FKnown. With ReuseKnown, a digest FKnown
     // has of the very version the job opened is not computed again. False, after saying
     // why, when there are none; false too when the user cancelled.
-    bool RunDigestJob(const std::vector<const orvanta::TAlgorithmChoice*>& Rows, bool ReuseKnown = false);
+    bool RunDigestJob(const std::vector<const orvanta::TEngineEntry*>& Engines, bool ReuseKnown = false);
 
     // What the window waits for while it stays alive: a job, or the clipboard.
     struct TBusy {
@@ -140,10 +141,11 @@ private:
     void CancelBusy();
     // False when there is nothing to show yet.
     bool ShowProgress();
-    // The digest FKnown has of the chosen file by Row, empty if none.
-    std::string KnownDigest(int Row) const;
-    // EditHash shows the digest of Row; the list shows Row; the focus goes to the field.
-    void ShowDigest(int Row, const std::string& Digest);
+    // The digest FKnown has of the chosen file by Engine, empty if none.
+    std::string KnownDigest(const orvanta::TEngineEntry& Engine) const;
+    // EditHash shows Engine's digest; the list shows Engine when it offers it; the focus
+    // goes to the field.
+    void ShowDigest(const orvanta::TEngineEntry& Engine, const std::string& Digest);
     void ClearDigest();
     void ShowHashMenu(const QPoint& At);
     // Why a drop was refused.
@@ -161,14 +163,14 @@ private:
     void CheckThenChoose(std::string Bytes, const QString& Shown, std::function<void(const QString&)> Refuse);
 
     orvanta::TComponent FComponents;
-    // What the digest in EditHash is of: the file and the list row it was computed
-    // with. Choosing another algorithm leaves the digest shown, so the row is kept here.
+    // What the digest in EditHash is of: the file and the engine that computed it.
+    // Choosing another algorithm leaves the digest shown, so the engine is kept here.
     struct TShownDigest {
         QString FileName;
         std::string Bytes;
-        int Row = -1;
+        const orvanta::TEngineEntry* Engine = nullptr;
     } FShownDigest;
-    // The digests known of one version of one file, by list row; empty when unknown. A
+    // The digests known of one version of one file, by registry entry; empty when unknown. A
     // digest is reused only while the file's identity and version are unchanged.
     struct TKnownDigests {
         QString FileName;

@@ -627,8 +627,8 @@ void TReader::Line(std::string_view Raw)
         LookForStray(std::string_view(Text).substr(Colon + 1));
 }
 
-// Only the signed text of an OpenPGP signed message, its dash-escaped lines restored;
-// nullopt when Text is no such message.
+} // namespace
+
 std::optional<std::string> SignedText(std::string_view Text)
 {
     const std::vector<std::string_view> Lines = SplitLines(Text);
@@ -648,6 +648,8 @@ std::optional<std::string> SignedText(std::string_view Text)
     }
     return Signed;
 }
+
+namespace {
 
 std::string Joined(const std::vector<std::string>& Names)
 {

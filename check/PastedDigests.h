@@ -20,6 +20,7 @@
 #include "engine/Registry.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,11 @@ struct TPastedDigests {
 // bytes (compared as bytes, never decoded). Chosen: the algorithm the window's list is
 // on, shown when nothing matches and it was tried.
 TPastedDigests ReadPastedDigests(std::string_view Text, std::string_view BaseName, const TEngineEntry& Chosen);
+
+// Only the signed text of an OpenPGP signed message: the armour's headers left out,
+// dash-escaped lines restored, nothing before or after the signed part; nullopt when
+// Text is no such message. The signature is not checked here.
+std::optional<std::string> SignedText(std::string_view Text);
 
 struct TVerdictSection {
     const TEngineEntry* Engine = nullptr;

@@ -12,6 +12,7 @@
 
 #include "../check/DigestCompare.h"
 #include "../check/PastedDigests.h"
+#include "../check/BesideFile.h"
 #include "../engine/Registry.h"
 
 #include <QClipboard>
@@ -378,6 +379,7 @@ void TForm1::CreateShortcuts()
     Bind(Info, &TForm1::SBInfoClick);
     Bind(QKeySequence(Qt::CTRL | Qt::Key_C), &TForm1::CopyDigest);
     Bind(QKeySequence(Qt::CTRL | Qt::Key_V), &TForm1::CompareWithClipboard);
+    Bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), &TForm1::CompareWithBesideList);
     new TShortcutHint(SBOpen, Open);
     new TShortcutHint(SBHash, Compute);
     new TShortcutHint(SBInfo, Info);
@@ -428,8 +430,10 @@ void TForm1::SBHashClick()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (const orvanta::TAlgorithmChoice* Row = orvanta::AlgorithmChoiceAt(CBoxHash->currentIndex())) {
         ComputeFileDigest(*Row->EngineClass, Row->DigestBytes);
-        if (!EditHash->text().isEmpty())
+        if (!EditHash->text().isEmpty()) {
             ShowDigest(orvanta::EngineOfChoice(*Row), EditHash->text().toStdString());
+            LookBeside(); // again: the lists may have come or changed since the file was chosen
+        }
     }
 }
 
@@ -740,6 +744,8 @@ void TForm1::ChooseFileBytes(std::string Bytes, const QString& Shown)
     FChosenDisplay = Shown;
     EditFile->setText(Shown);
     ClearDigest();
+    FBeside = {};
+    LookBeside();
 }
 
 std::string TForm1::ChosenBytes() const
@@ -842,15 +848,27 @@ void TForm1::CompareWithClipboard()
     if (!Clipboard)
         return;
     const std::string BaseName = BaseNameOf(ChosenBytes());
-    const orvanta::TPastedDigests Pasted
-        = orvanta::ReadPastedDigests(Clipboard->toStdString(), BaseName, orvanta::EngineOfChoice(*Row));
+    JudgeAndShow(orvanta::ReadPastedDigests(Clipboard->toStdString(), BaseName, orvanta::EngineOfChoice(*Row)),
+        kCompareTitle);
+}
+
+void TForm1::CompareWithBesideList()
+{
+    if (FBeside.Lists.empty() || FBeside.Bytes != ChosenBytes() || OpenDialog1.FileName().isEmpty())
+        return;
+    const orvanta::TBesideList& List = FBeside.Lists.front();
+    JudgeAndShow(List.Digests, "Compare with " + QString::fromStdString(List.FileName));
+}
+
+void TForm1::JudgeAndShow(const orvanta::TPastedDigests& Pasted, const QString& Title)
+{
     if (!Pasted.Problem.empty()) {
-        orvanta::ShowMessageBox(this, QMessageBox::Warning, kCompareTitle, QString::fromStdString(Pasted.Problem));
+        orvanta::ShowMessageBox(this, QMessageBox::Warning, Title, QString::fromStdString(Pasted.Problem));
         return;
     }
 
-    // Every engine the pasted text needs, in one read; one known of the very version the
-    // job opens is not computed again.
+    // Every engine the text needs, in one read; one known of the very version the job
+    // opens is not computed again.
     {
         const std::vector<const orvanta::TEngineEntry*> Needed = Pasted.Needed();
         const orvanta::TScreenCursorScope HourGlass(Qt::WaitCursor);
@@ -874,8 +892,53 @@ void TForm1::CompareWithClipboard()
     for (const orvanta::TVerdictSection& Section : Verdict.Sections)
         Details += QString("<p>%1</p><pre style=\"font-family: monospace\">%2</pre>")
                        .arg(Html(Section.Title), Html(Section.Aligned));
-    orvanta::ShowMessageBox(this, Verdict.Match ? QMessageBox::Information : QMessageBox::Warning, kCompareTitle,
+    orvanta::ShowMessageBox(this, Verdict.Match ? QMessageBox::Information : QMessageBox::Warning, Title,
         QString::fromStdString(Verdict.Headline), Details);
+}
+
+void TForm1::LookBeside()
+{
+    const std::string Bytes = ChosenBytes();
+    const orvanta::TAlgorithmChoice* Row = orvanta::AlgorithmChoiceAt(CBoxHash->currentIndex());
+    if (Bytes.empty() || Row == nullptr)
+        return;
+    const orvanta::TEngineEntry* Chosen = &orvanta::EngineOfChoice(*Row);
+    RunOffThread<std::vector<orvanta::TBesideList>>(
+        this, [Bytes, Chosen] { return orvanta::FindBesideLists(Bytes, *Chosen); },
+        [this, Bytes](const std::vector<orvanta::TBesideList>& Lists) {
+            if (Bytes != ChosenBytes())
+                return; // another file was chosen meanwhile
+            FBeside = {Bytes, Lists};
+            SayBeside();
+        });
+}
+
+void TForm1::SayBeside()
+{
+    if (FShownDigest.Engine == nullptr || FBeside.Bytes != FShownDigest.Bytes || EditHash->text().isEmpty())
+        return;
+    // What a list beside the file says of the digest just computed goes where a screen
+    // reader reads it with the digest (the field's description) and in its tooltip; a
+    // list that disagrees is shown at once as well.
+    QString Said;
+    bool Differs = false;
+    for (const orvanta::TBesideList& List : FBeside.Lists) {
+        const orvanta::TBesideVerdict Says
+            = orvanta::BesideListSays(List, *FShownDigest.Engine, EditHash->text().toStdString());
+        if (Says == orvanta::TBesideVerdict::NoLine)
+            continue;
+        Differs = Differs || Says == orvanta::TBesideVerdict::Differ;
+        Said += QString("\n%1 beside it: %2")
+                    .arg(QString::fromStdString(List.FileName),
+                        Says == orvanta::TBesideVerdict::Match ? "the digests match" : "the digests differ");
+    }
+    if (Said.isEmpty())
+        return;
+    const QString Description = EditHash->accessibleDescription() + Said;
+    EditHash->setToolTip(Description);
+    EditHash->setAccessibleDescription(Description);
+    if (Differs && isVisible())
+        QToolTip::showText(EditHash->mapToGlobal(QPoint(0, EditHash->height())), Description, EditHash);
 }
 
 std::optional<QString> TForm1::ClipboardText()
@@ -919,6 +982,9 @@ QMenu* TForm1::CreateHashMenu()
     Add("Copy as checksum line", {}, &TForm1::CopyChecksumLine, Shown && FShownDigest.Engine != nullptr);
     Menu->addSeparator();
     Add("Compare with clipboard", QKeySequence(Qt::CTRL | Qt::Key_V), &TForm1::CompareWithClipboard, true);
+    if (!FBeside.Lists.empty() && FBeside.Bytes == ChosenBytes())
+        Add("Compare with " + QString::fromStdString(FBeside.Lists.front().FileName),
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), &TForm1::CompareWithBesideList, true);
     Menu->addSeparator();
     QAction* SelectAll = Menu->addAction("Select All", EditHash, &QLineEdit::selectAll);
     SelectAll->setEnabled(Shown);

@@ -5,6 +5,7 @@
 
 #include "OpenDialog.h"
 
+#include "../check/BesideFile.h"
 #include "../platform/Component.h"
 #include "../platform/FileSource.h"
 
@@ -88,6 +89,9 @@ public:
     // yet known for this version of the file computed first in one read, and shows the
     // verdict. The list then shows the algorithm that matched, or one that was tried.
     void CompareWithClipboard();
+    // Compares the chosen file with the first checksum list found beside it that names it
+    // ("SHA256SUMS"), as a paste of that list would be; nothing when none was found.
+    void CompareWithBesideList();
     // The hash field's context menu, for the caller to show and free.
     QMenu* CreateHashMenu();
 
@@ -158,6 +162,12 @@ private:
     // The clipboard's text, the window alive while its owner answers; nothing, after
     // saying why, when it does not answer in time or the user pressed Escape.
     std::optional<QString> ClipboardText();
+    // Computes what Pasted needs and shows its verdict in a box titled Title.
+    void JudgeAndShow(const orvanta::TPastedDigests& Pasted, const QString& Title);
+    // Looks, off the window's thread, for checksum lists beside the chosen file.
+    void LookBeside();
+    // Adds what the lists beside the file say of the digest shown to its description.
+    void SayBeside();
     // The chosen file's name as the system has it.
     std::string ChosenBytes() const;
     void CheckThenChoose(std::string Bytes, const QString& Shown, std::function<void(const QString&)> Refuse);
@@ -180,6 +190,11 @@ private:
         // pseudo-file of /proc or /sys) changes with no trace in its version.
         bool Vouched = false;
     } FKnown;
+    // The checksum lists found beside the file named by Bytes.
+    struct TBeside {
+        std::string Bytes;
+        std::vector<orvanta::TBesideList> Lists;
+    } FBeside;
     // What the file named on the command line told, for when the window first shows.
     std::function<void()> FArgumentMessage;
     // What the window waits for, while it does.

@@ -468,7 +468,9 @@ TSignatureVerdict Judge(const TGpgvRun& Run, std::size_t Plaintexts)
         Verdict.Fingerprint = Good->Fingerprint;
         return Verdict;
     }
-    if (Run.ExitStatus == 0 || !OthersExplained || Signatures.empty()) {
+    // gpgv exits with 0 for a signature by an expired or revoked key too: the status
+    // lines decide, and a signature they do not explain leaves the list unchecked.
+    if (!OthersExplained || Signatures.empty()) {
         Verdict.Reason = Signatures.empty() ? "gpgv found no signature"
                                             : "gpgv exited with status " + std::to_string(Run.ExitStatus);
         return Verdict;
@@ -519,6 +521,14 @@ TSignatureVerdict Verify(std::string_view Input, const std::vector<std::string>&
         Verdict.Kind = TSignatureVerdict::TKind::Unchecked;
         Verdict.Reason = "no trusted keyring is installed";
         return Verdict;
+    }
+    for (const std::string& Keyring : Keyrings) {
+        if (::access(Keyring.c_str(), R_OK) != 0 || !IsRegularFile(Keyring)) {
+            TSignatureVerdict Verdict;
+            Verdict.Kind = TSignatureVerdict::TKind::Unchecked;
+            Verdict.Reason = "cannot read the keyring " + Keyring;
+            return Verdict;
+        }
     }
     Run = RunGpgv(Options.Gpgv, ArgumentsWith(Keyrings), Input, Options.Timeout);
     TSignatureVerdict Verdict = Judge(Run, Plaintexts);

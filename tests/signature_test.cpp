@@ -24,12 +24,17 @@ const std::string kList = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410f
                           "-----BEGIN-dash-line-----  d\n"
                           "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855  empty\n";
 
+// A word for the shell that starts gpg here (the test's own paths and arguments).
 std::string Quoted(const std::string& Word)
 {
     std::string Out = "'";
-    for (char C : Word)
-        Out += C == '\'' ? std::string("'\\''") : std::string(1, C);
-    return Out + "'";
+    for (char C : Word) {
+        if (C == '\'')
+            Out.append("'\\''");
+        else
+            Out.push_back(C);
+    }
+    return Out.append("'");
 }
 
 std::string ReadFile(const std::string& Path)
@@ -92,7 +97,7 @@ protected:
     {
         std::string Command = "gpg --homedir " + Quoted(Home) + " --batch --yes --quiet";
         for (const std::string& Word : Arguments)
-            Command += " " + Quoted(Word);
+            Command.append(" ").append(Quoted(Word));
         FILE* Pipe = ::popen((Command + " 2>/dev/null").c_str(), "r");
         if (Pipe == nullptr)
             throw std::runtime_error("cannot run gpg");
@@ -101,7 +106,7 @@ protected:
         for (std::size_t Got; (Got = std::fread(Buffer, 1, sizeof Buffer, Pipe)) > 0;)
             Output.append(Buffer, Got);
         if (::pclose(Pipe) != 0)
-            throw std::runtime_error("gpg failed: " + Command);
+            throw std::runtime_error(std::string("gpg failed: ").append(Command));
         return Output;
     }
 

@@ -24,9 +24,10 @@ namespace {
 constexpr std::string_view kArmourStart = "-----BEGIN PGP SIGNED MESSAGE-----";
 constexpr std::string_view kArmourEnd = "-----END PGP SIGNATURE-----";
 
-// The archive, CD-image and developer keyrings (names without their ".gpg" or ".pgp") of Debian and the distributions built on
-// it. Other packages drop their own apt-source keys into the same folder; those vouch for
-// their vendor's repository, not for a download, and are left out by not being named here.
+// The archive, CD-image and developer keyrings of Debian and the distributions built on
+// it, by name without ".gpg" or ".pgp". Other packages drop their own apt-source keys
+// into the same folder; those vouch for their vendor's repository, not for a download,
+// and are left out by not being named here.
 constexpr std::array kSystemKeyringPatterns = {
     "debian-archive-keyring",
     "debian-archive-*",
@@ -42,6 +43,14 @@ constexpr std::array kSystemKeyringPatterns = {
     "kali-archive-keyring",
     "raspbian-archive-keyring",
 };
+
+TSignatureVerdict Unchecked(std::string Reason)
+{
+    TSignatureVerdict Verdict;
+    Verdict.Kind = TSignatureVerdict::TKind::Unchecked;
+    Verdict.Reason = std::move(Reason);
+    return Verdict;
+}
 
 bool IsRegularFile(const std::string& Path)
 {
@@ -284,7 +293,8 @@ TGpgvRun RunGpgv(const std::string& Gpgv, const std::vector<std::string>& Argume
         Add(InParent, POLLOUT);
         Add(OutParent, POLLIN);
         Add(StatusParent, POLLIN);
-        const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - std::chrono::steady_clock::now());
+        const auto Left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - std::chrono::steady_clock::now());
         if (Left.count() <= 0) {
             TimedOut = true;
             break;
@@ -428,7 +438,9 @@ TSignatureVerdict Judge(const TGpgvRun& Run, std::size_t Plaintexts)
             Current().Fingerprint = Line.Words.size() >= 10 ? Line.Words[9] : Line.Words[0];
         } else if (Key == "EXPKEYSIG" || Key == "EXPSIG") {
             Current().Expired = true;
-        } else if (Key == "REVKEYSIG") {
+        } else if (Key == "REVKEYSIG" || Key == "KEYREVOKED") {
+            // KEYREVOKED is about the key that made this signature, so it vetoes a GOODSIG
+            // beside it too. KEYEXPIRED is not used: gpgv says it of any expired subkey.
             Current().Revoked = true;
         } else if (Key == "NO_PUBKEY" && !Line.Words.empty()) {
             Current().NoKey = true;
@@ -457,10 +469,10 @@ TSignatureVerdict Judge(const TGpgvRun& Run, std::size_t Plaintexts)
     // One good signature vouches for the text when every other one over the same text only
     // lacks a usable key, as apt takes a Release file signed by several keys. gpgv exits
     // non-zero then; any other reason it had to is trouble.
-    const auto Good = std::find_if(
-        Signatures.begin(), Signatures.end(), [](const TOneSignature& One) { return One.Good && One.Valid; });
-    const bool OthersExplained = std::all_of(Signatures.begin(), Signatures.end(), [](const TOneSignature& One) {
-        return (One.Good && One.Valid) || One.NoKey || One.Expired || One.Revoked;
+    const auto IsGood = [](const TOneSignature& One) { return One.Good && One.Valid && !One.Expired && !One.Revoked; };
+    const auto Good = std::find_if(Signatures.begin(), Signatures.end(), IsGood);
+    const bool OthersExplained = std::all_of(Signatures.begin(), Signatures.end(), [&IsGood](const TOneSignature& One) {
+        return IsGood(One) || One.NoKey || One.Expired || One.Revoked;
     });
     if (Good != Signatures.end() && (Run.ExitStatus == 0 || OthersExplained)) {
         Verdict.Kind = TSignatureVerdict::TKind::Good;
@@ -516,27 +528,20 @@ TSignatureVerdict Verify(std::string_view Input, const std::vector<std::string>&
         Arguments.insert(Arguments.end(), Files.begin(), Files.end());
         return Arguments;
     };
-    if (Keyrings.empty()) {
-        TSignatureVerdict Verdict;
-        Verdict.Kind = TSignatureVerdict::TKind::Unchecked;
-        Verdict.Reason = "no trusted keyring is installed";
-        return Verdict;
-    }
+    if (Keyrings.empty())
+        return Unchecked("no trusted keyring is installed");
     for (const std::string& Keyring : Keyrings) {
-        if (::access(Keyring.c_str(), R_OK) != 0 || !IsRegularFile(Keyring)) {
-            TSignatureVerdict Verdict;
-            Verdict.Kind = TSignatureVerdict::TKind::Unchecked;
-            Verdict.Reason = "cannot read the keyring " + Keyring;
-            return Verdict;
-        }
+        if (::access(Keyring.c_str(), R_OK) != 0 || !IsRegularFile(Keyring))
+            return Unchecked("cannot read the keyring " + Keyring);
     }
     Run = RunGpgv(Options.Gpgv, ArgumentsWith(Keyrings), Input, Options.Timeout);
     TSignatureVerdict Verdict = Judge(Run, Plaintexts);
     if (Verdict.Kind != TSignatureVerdict::TKind::Good)
         return Verdict;
     for (const std::string& Keyring : Keyrings) {
-        const TSignatureVerdict Alone
-            = Keyrings.size() == 1 ? Verdict : Judge(RunGpgv(Options.Gpgv, ArgumentsWith({Keyring}), Input, Options.Timeout), Plaintexts);
+        const TSignatureVerdict Alone = Keyrings.size() == 1
+            ? Verdict
+            : Judge(RunGpgv(Options.Gpgv, ArgumentsWith({Keyring}), Input, Options.Timeout), Plaintexts);
         if (Alone.Kind == TSignatureVerdict::TKind::Good && Alone.Fingerprint == Verdict.Fingerprint) {
             Verdict.Keyring = Absolute(Keyring);
             return Verdict;
@@ -544,9 +549,16 @@ TSignatureVerdict Verify(std::string_view Input, const std::vector<std::string>&
     }
     // Good only with the keyrings together (a key split across two): true, but not a
     // verdict that can name its source, so not one to give.
-    TSignatureVerdict Unnamed;
-    Unnamed.Reason = "the signer's key is in no single trusted keyring";
-    return Unnamed;
+    return Unchecked("the signer's key is in no single trusted keyring");
+}
+
+// Whether the verdict comes with the text the signature covers: whenever the signature
+// was read, even when no trusted key stands behind it.
+bool CarriesText(const TSignatureVerdict& Verdict)
+{
+    using TKind = TSignatureVerdict::TKind;
+    return Verdict.Kind == TKind::Good || Verdict.Kind == TKind::NoKey || Verdict.Kind == TKind::ExpiredKey
+        || Verdict.Kind == TKind::RevokedKey;
 }
 
 } // namespace
@@ -631,56 +643,36 @@ TSignatureVerdict CheckInlineSignature(std::string_view List, const TSignatureOp
             End = Next;
         return true;
     });
-    TSignatureVerdict Verdict;
     if (Begin == std::string_view::npos)
-        return Verdict;
+        return {};
 
     TPrivateFolder Folder;
-    if (!Folder.Made()) {
-        Verdict.Kind = TSignatureVerdict::TKind::Unchecked;
-        Verdict.Reason = std::string("cannot make a private folder: ") + std::strerror(errno);
-        return Verdict;
-    }
+    if (!Folder.Made())
+        return Unchecked(std::string("cannot make a private folder: ") + std::strerror(errno));
     TGpgvRun Run;
-    Verdict = Verify(List, {}, 1, Folder, Options, Run);
+    TSignatureVerdict Verdict = Verify(List, {}, 1, Folder, Options, Run);
     Verdict.Unsigned = std::string(List.substr(0, Begin));
     if (End != std::string_view::npos)
         Verdict.Unsigned.append(List.substr(End));
-    switch (Verdict.Kind) {
-    case TSignatureVerdict::TKind::Good:
-    case TSignatureVerdict::TKind::NoKey:
-    case TSignatureVerdict::TKind::ExpiredKey:
-    case TSignatureVerdict::TKind::RevokedKey: Verdict.Signed = std::move(Run.Output); break;
-    default: break;
-    }
+    if (CarriesText(Verdict))
+        Verdict.Signed = std::move(Run.Output);
     return Verdict;
 }
 
 TSignatureVerdict CheckDetachedSignature(
     std::string_view List, std::string_view Signature, const TSignatureOptions& Options)
 {
-    TSignatureVerdict Verdict;
-    Verdict.Kind = TSignatureVerdict::TKind::Unchecked;
     TPrivateFolder Folder;
-    if (!Folder.Made()) {
-        Verdict.Reason = std::string("cannot make a private folder: ") + std::strerror(errno);
-        return Verdict;
-    }
+    if (!Folder.Made())
+        return Unchecked(std::string("cannot make a private folder: ") + std::strerror(errno));
     // The signature from a private copy, the list on standard input ("-").
     const std::string SignatureFile = Folder.Write("signature", Signature);
-    if (SignatureFile.empty()) {
-        Verdict.Reason = std::string("cannot copy the signature: ") + std::strerror(errno);
-        return Verdict;
-    }
+    if (SignatureFile.empty())
+        return Unchecked(std::string("cannot copy the signature: ") + std::strerror(errno));
     TGpgvRun Run;
-    Verdict = Verify(List, {SignatureFile, "-"}, 0, Folder, Options, Run);
-    switch (Verdict.Kind) {
-    case TSignatureVerdict::TKind::Good:
-    case TSignatureVerdict::TKind::NoKey:
-    case TSignatureVerdict::TKind::ExpiredKey:
-    case TSignatureVerdict::TKind::RevokedKey: Verdict.Signed = std::string(List); break;
-    default: break;
-    }
+    TSignatureVerdict Verdict = Verify(List, {SignatureFile, "-"}, 0, Folder, Options, Run);
+    if (CarriesText(Verdict))
+        Verdict.Signed = std::string(List);
     return Verdict;
 }
 

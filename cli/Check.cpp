@@ -104,16 +104,26 @@ std::optional<TSignatureVerdict> CheckDetached(
             Unreadable.Reason = QuoteName(Name) + ": " + std::strerror(errno);
             return Unreadable;
         }
+        // A signature is a few hundred bytes, a few KiB with many signers; a file far
+        // larger is not one, and is not read into memory to find that out.
+        constexpr std::size_t kLargestSignature = 1 << 20;
         struct stat Info {};
         std::string Signature;
         bool Read = ::fstat(Fd, &Info) == 0 && S_ISREG(Info.st_mode);
-        TLineReader Bytes(Fd, '\n');
-        for (std::string Piece; Read && Bytes.Next(Piece);)
-            Signature += Piece;
-        Read = Read && !Bytes.Failed();
+        char Buffer[16384];
+        while (Read && Signature.size() <= kLargestSignature) {
+            const ssize_t Got = ::read(Fd, Buffer, sizeof Buffer);
+            if (Got < 0 && errno == EINTR)
+                continue;
+            if (Got <= 0) {
+                Read = Got == 0;
+                break;
+            }
+            Signature.append(Buffer, static_cast<std::size_t>(Got));
+        }
         ::close(Fd);
-        if (!Read) {
-            Unreadable.Reason = QuoteName(Name) + ": not a readable file";
+        if (!Read || Signature.size() > kLargestSignature) {
+            Unreadable.Reason = QuoteName(Name) + ": not a readable signature file";
             return Unreadable;
         }
         return CheckDetachedSignature(List, Signature, Options);

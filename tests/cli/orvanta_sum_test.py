@@ -579,6 +579,22 @@ class SignatureTest(Fixture):
                 self.assertEqual(self.check(name), (1, b"", (said % name).encode()))
                 self.assertEqual(self.check("--status", name), (1, b"", b""))
 
+    def test_a_signature_that_cannot_be_checked_checks_nothing(self):
+        text = self.listing()
+        self.write("garbage", text)
+        self.write("garbage.sig", b"not a signature\n")
+        self.write("fifo", text)
+        os.mkfifo(self.path("fifo.gpg"))  # never opened for writing: must not be waited for
+        good = self.sign("Signer", text, "--clearsign")
+        self.write("two-texts", good + self.sign("Stranger", text, "--clearsign"))
+        for name in ("garbage", "fifo", "two-texts"):
+            with self.subTest(list=name):
+                code, out, err = self.check(name)
+                self.assertEqual((code, out), (1, b""))
+                self.assertTrue(err.startswith(b"orvanta-sum: " + name.encode()
+                                               + b": the signature could not be checked: "), err)
+                self.assertEqual(err.count(b"\n"), 1)
+
     def test_a_signature_no_trusted_key_vouches_for(self):
         for changed in (False, True):
             text = self.listing(changed)

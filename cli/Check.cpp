@@ -9,16 +9,22 @@
 #include "NameEntries.h"
 #include "Names.h"
 
+#include "check/Signature.h"
 #include "multifile/LineReader.h"
 #include "multifile/StandardInput.h"
 #include "multifile/Workers.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -59,11 +65,78 @@ struct TListTally {
     std::uintmax_t Mismatched = 0;
     bool AnyWellFormed = false;
     bool AnyMatched = false;
+    std::uintmax_t Outside = 0; // lines of a signed list that no signature covers
 };
+
+// Every line of Text, with its newline when it has one, as a list reader gives them.
+template <typename F>
+void ForEachLine(std::string_view Text, F&& Visit)
+{
+    while (!Text.empty()) {
+        const std::size_t End = std::min(Text.find('\n'), Text.size() - 1);
+        Visit(Text.substr(0, End + 1));
+        Text.remove_prefix(End + 1);
+    }
+}
+
+std::uintmax_t CountWrittenLines(std::string_view Text)
+{
+    std::uintmax_t Count = 0;
+    ForEachLine(Text, [&Count](std::string_view Line) {
+        Count += Line.find_first_not_of(" \t\r\n") != std::string_view::npos ? 1 : 0;
+    });
+    return Count;
+}
+
+// The detached signature beside a list named on the command line: the verdict, or none
+// when no signature is there. The signature's bytes are read once, like the list's.
+std::optional<TSignatureVerdict> CheckDetached(
+    const std::string& ListName, std::string_view List, const TSignatureOptions& Options)
+{
+    for (const std::string& Name : DetachedSignatureNames(ListName)) {
+        // Without waiting, so that a FIFO by that name cannot hold the check up.
+        const int Fd = ::open(Name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (Fd < 0 && errno == ENOENT)
+            continue;
+        TSignatureVerdict Unreadable;
+        Unreadable.Kind = TSignatureVerdict::TKind::Unchecked;
+        if (Fd < 0) {
+            Unreadable.Reason = QuoteName(Name) + ": " + std::strerror(errno);
+            return Unreadable;
+        }
+        // A signature is a few hundred bytes, a few KiB with many signers; a file far
+        // larger is not one, and is not read into memory to find that out.
+        constexpr std::size_t kLargestSignature = 1 << 20;
+        struct stat Info {};
+        std::string Signature;
+        bool Read = ::fstat(Fd, &Info) == 0 && S_ISREG(Info.st_mode);
+        char Buffer[16384];
+        while (Read && Signature.size() <= kLargestSignature) {
+            const ssize_t Got = ::read(Fd, Buffer, sizeof Buffer);
+            if (Got < 0 && errno == EINTR)
+                continue;
+            if (Got <= 0) {
+                Read = Got == 0;
+                break;
+            }
+            Signature.append(Buffer, static_cast<std::size_t>(Got));
+        }
+        ::close(Fd);
+        if (!Read || Signature.size() > kLargestSignature) {
+            Unreadable.Reason = QuoteName(Name) + ": not a readable signature file";
+            return Unreadable;
+        }
+        return CheckDetachedSignature(List, Signature, Options);
+    }
+    return std::nullopt;
+}
 
 class TChecker {
 public:
-    TChecker(const TOptions& Options, TOrderedRun& Run) : FOptions(Options), FRun(Run) {}
+    TChecker(const TOptions& Options, TOrderedRun& Run) : FOptions(Options), FRun(Run)
+    {
+        FSignature.Keyrings = Options.Keyrings;
+    }
 
     // Queues the checks of one list; AllGood turns false, in its turn, unless all of it
     // verifies.
@@ -72,6 +145,8 @@ public:
 private:
     void QueueLine(const std::shared_ptr<TListTally>& Tally, bool ListIsStdin, std::uintmax_t LineNumber,
         std::string_view Text);
+    // Says what the signature is; false when none of the list may be checked.
+    bool QueueSignature(const std::shared_ptr<TListTally>& Tally, const TSignatureVerdict& Verdict, bool& AllGood);
     void Verdict(TListTally& Tally, const TCheckLine& Line, const TOutcome& Outcome) const;
     void Summary(const TListTally& Tally, bool ReadFailed, bool& AllGood) const;
     void Report(const std::string& Name, const char* Verdict) const;
@@ -79,6 +154,7 @@ private:
     const TOptions& FOptions;
     TOrderedRun& FRun;
     TColumnForm FForm = TColumnForm::Undecided; // for every list, as coreutils keeps it
+    TSignatureOptions FSignature;
 };
 
 void TChecker::CheckFile(const std::string& ListName, bool& AllGood)
@@ -97,6 +173,14 @@ void TChecker::CheckFile(const std::string& ListName, bool& AllGood)
     const auto Tally = std::make_shared<TListTally>();
     Tally->Shown = IsStdin ? "standard input" : ListName;
     bool ReadFailed = false;
+    // A signed list is read whole before any of it is checked, since the signature
+    // decides which lines count: a regular file named here (nothing to wait for), or
+    // a list whose first line opens a clearsigned message. Any other list is checked
+    // line by line as it comes.
+    struct stat Info {};
+    const bool Whole = !IsStdin && ::fstat(File, &Info) == 0 && S_ISREG(Info.st_mode);
+    std::string List;
+    bool Armoured = false;
     {
         // Each verdict is out before the list is waited for, so that a program feeding
         // the list line by line gets each answer before it writes the next.
@@ -107,13 +191,53 @@ void TChecker::CheckFile(const std::string& ListName, bool& AllGood)
         });
         std::string Text;
         std::uintmax_t LineNumber = 0;
-        while (Lines.Next(Text))
-            QueueLine(Tally, IsStdin, ++LineNumber, Text);
+        for (bool First = true; Lines.Next(Text); First = false) {
+            Armoured = Armoured || (First && HasInlineSignature(Text));
+            if (Whole || Armoured)
+                List += Text;
+            else
+                QueueLine(Tally, IsStdin, ++LineNumber, Text);
+        }
         ReadFailed = Lines.Failed();
     }
     if (!IsStdin)
         ::close(File);
+
+    std::optional<TSignatureVerdict> Signature;
+    if (ReadFailed) {
+        // A signed list read only in part has no signature to check: none of it counts.
+        if (HasInlineSignature(List))
+            List.clear();
+    } else if (HasInlineSignature(List)) {
+        Signature = CheckInlineSignature(List, FSignature);
+    } else if (Whole) {
+        Signature = CheckDetached(ListName, List, FSignature);
+    }
+    if (Signature) {
+        if (!QueueSignature(Tally, *Signature, AllGood))
+            return;
+        List = std::move(Signature->Signed);
+    }
+    std::uintmax_t LineNumber = 0;
+    ForEachLine(List, [&](std::string_view Line) { QueueLine(Tally, IsStdin, ++LineNumber, Line); });
     FRun.Add([this, Tally, ReadFailed, &AllGood](const TOutcome&) { Summary(*Tally, ReadFailed, AllGood); });
+}
+
+bool TChecker::QueueSignature(
+    const std::shared_ptr<TListTally>& Tally, const TSignatureVerdict& Verdict, bool& AllGood)
+{
+    using TKind = TSignatureVerdict::TKind;
+    // A bad signature, or one that could not be checked, vouches for none of the list:
+    // checking its lines would print OK for lines nobody stands behind.
+    const bool Refused = Verdict.Kind == TKind::Bad || Verdict.Kind == TKind::Unchecked;
+    std::string Said = FOptions.Status ? std::string() : QuoteName(Tally->Shown) + ": " + Verdict.Describe();
+    FRun.Add([Refused, Said = std::move(Said), &AllGood](const TOutcome&) {
+        if (!Said.empty())
+            Complain(Said);
+        AllGood = AllGood && !Refused;
+    });
+    Tally->Outside = CountWrittenLines(Verdict.Unsigned);
+    return !Refused;
 }
 
 void TChecker::QueueLine(
@@ -198,6 +322,9 @@ void TChecker::Summary(const TListTally& Tally, bool ReadFailed, bool& AllGood) 
             Complain(Plural(Tally.Unreadable, "listed file could not be read", "listed files could not be read"));
         if (Tally.Mismatched != 0)
             Complain(Plural(Tally.Mismatched, "computed checksum did NOT match", "computed checksums did NOT match"));
+        if (Tally.Outside != 0)
+            Complain(Plural(Tally.Outside, "line outside the signed part was not checked",
+                "lines outside the signed part were not checked"));
         if (FOptions.IgnoreMissing && !Tally.AnyMatched)
             Complain(QuoteName(Tally.Shown) + ": no file was verified");
     }

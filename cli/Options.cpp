@@ -29,6 +29,7 @@ enum : int {
     kOptHelp,
     kOptVersion,
     kOptFilesFrom,
+    kOptKeyring,
 };
 
 const option kLongOptions[] = {
@@ -48,6 +49,7 @@ const option kLongOptions[] = {
     {"status", no_argument, nullptr, kOptStatus},
     {"strict", no_argument, nullptr, kOptStrict},
     {"warn", no_argument, nullptr, 'w'},
+    {"keyring", required_argument, nullptr, kOptKeyring},
     {"progress", no_argument, nullptr, kOptProgress},
     {"no-progress", no_argument, nullptr, kOptNoProgress},
     {"list", no_argument, nullptr, kOptList},
@@ -116,6 +118,7 @@ void CheckCombination(const TOptions& Options, TReadMode Mode)
         {Options.Warn, "--warn"},
         {Options.Quiet, "--quiet"},
         {Options.Strict, "--strict"},
+        {!Options.Keyrings.empty(), "--keyring"},
     };
     for (const auto& [Given, Name] : CheckOnly) {
         if (Given)
@@ -164,6 +167,7 @@ TOptions ParseOptions(int Argc, char** Argv)
         case kOptQuiet: Options.Quiet = true; Options.Status = false; Options.Warn = false; break;
         case kOptStatus: Options.Status = true; Options.Warn = false; Options.Quiet = false; break;
         case kOptStrict: Options.Strict = true; break;
+        case kOptKeyring: Options.Keyrings.emplace_back(::optarg); break;
         case kOptProgress: Options.Progress = TProgressMode::Always; break;
         case kOptNoProgress: Options.Progress = TProgressMode::Never; break;
         case kOptList: ListGiven = true; break;
@@ -238,8 +242,10 @@ std::string HelpText()
         "      --self-test       run every engine's self-test and name the code path it\n"
         "                          runs on this processor\n"
         "\n"
-        "The following five options are useful only when verifying checksums:\n"
+        "The following six options are useful only when verifying checksums:\n"
         "      --ignore-missing  don't fail or report status for missing files\n"
+        "      --keyring=FILE    check a list's signature against the keys in FILE (may\n"
+        "                          be repeated) instead of the system's keyrings\n"
         "      --quiet           don't print OK for each successfully verified file\n"
         "      --status          don't output anything, status code shows success\n"
         "      --strict          exit non-zero for improperly formatted checksum lines\n"
@@ -252,6 +258,10 @@ std::string HelpText()
         "(TAG (FILE) = HEX, also as rhash and openssl write it), hexadecimal in either\n"
         "case. A digest whose length several algorithms share is checked with each of\n"
         "them (those of -a, when given) in the one read; it holds when one matches.\n"
+        "A list signed with OpenPGP (clearsigned, or FILE.gpg, .sign, .asc or .sig beside\n"
+        "it) is checked with gpgv first: one line on standard error says who signed it;\n"
+        "with a good signature only the signed lines count, and with a bad one none is\n"
+        "checked and the exit status is 1.\n"
         "\n"
         "Each engine picks its fastest code path for this processor (SHA extensions,\n"
         "AVX-512). ORVANTA_CPU=portable in the environment makes every engine use its\n"

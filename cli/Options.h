@@ -31,6 +31,9 @@ struct TOptions {
     bool Status = false;
     bool Strict = false;
     bool Warn = false;
+    // The keyrings whose keys a list's signature is checked against, each with its path
+    // as given. Empty: the system's (check/Signature.h).
+    std::vector<std::string> Keyrings;
     TProgressMode Progress = TProgressMode::Auto;
     unsigned Jobs = 0; // files digested at once; 0: one per processor this process may use
     bool Recursive = false;

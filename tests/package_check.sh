@@ -26,7 +26,7 @@ for path in ./usr/bin/orvanta ./usr/bin/orvanta-sum \
     fi
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libqt6widgets6 libstdc++6 libc6; do
+for library in libqt6widgets6 libstdc++6 libc6 gpgv; do
     if [[ "$depends" != *"$library"* ]]; then
         echo "Depends lacks $library: $depends"
         exit 1

@@ -478,6 +478,145 @@ class CheckTest(Fixture):
                                ) .replace("%s", second.tag).encode())
 
 
+class SignatureTest(Fixture):
+    """A list signed with OpenPGP, inline or beside it: one line on stderr says who signed
+    it; a good signature checks only the signed lines, a bad one none. Keys are made
+    with gpg in a private home; the keyring trusted is the one --keyring names."""
+
+    LIST = b"".join(hashlib.sha256(d).hexdigest().encode() + b"  " + n + b"\n"
+                    for n, d in ((b"a", b"alpha"), (b"b", b"beta")))
+
+    @classmethod
+    def setUpClass(cls):
+        if shutil.which("gpg") is None or not os.path.exists("/usr/bin/gpgv"):
+            raise unittest.SkipTest("gpg and gpgv are needed (scripts/deps.sh installs them)")
+        cls.home = tempfile.mkdtemp(prefix="orvanta-sum-gpg-")
+        cls.fprs = {}
+        # Each key signs as of its own time: the expired one was valid for a day in 2020.
+        for name, expiry, when in (("Signer", "never", "20240101T000000"), ("Stranger", "never", "20240101T000000"),
+                                   ("Expired", "1d", "20200101T000000"), ("Revoked", "never", "20240101T000000")):
+            uid = "%s <%s@example.org>" % (name, name.lower())
+            cls.gpg("--faked-system-time", when + "!", "--passphrase", "", "--quick-gen-key", uid, "ed25519",
+                    "sign", expiry)
+            listing = cls.gpg("--with-colons", "--fingerprint", "=" + uid).decode()
+            cls.fprs[name] = re.search(r"^fpr:+([0-9A-F]{40}):", listing, re.M).group(1)
+        # A revoked key signs no more: its signature is made before the revocation is in.
+        cls.revoked_signature = cls.gpg("--local-user", "Revoked", "--clearsign", "--output", "-",
+                                        input_bytes=cls.LIST)
+        with open(os.path.join(cls.home, "openpgp-revocs.d", cls.fprs["Revoked"] + ".rev")) as f:
+            revocation = f.read().replace(":-----BEGIN", "-----BEGIN", 1)
+        cls.gpg("--import", input_bytes=revocation.encode())
+        cls.keyring = os.path.join(cls.home, "trusted.gpg")
+        cls.gpg("--output", cls.keyring, "--export", "Signer", "Expired", "Revoked")
+
+    @classmethod
+    def tearDownClass(cls):
+        subprocess.run(["gpgconf", "--homedir", cls.home, "--kill", "all"], timeout=60)
+        shutil.rmtree(cls.home, ignore_errors=True)
+
+    @classmethod
+    def gpg(cls, *args, input_bytes=b""):
+        code, out, err = run(["gpg", "--homedir", cls.home, "--batch", "--yes", "--quiet"] + list(args),
+                             input_bytes=input_bytes)
+        assert code == 0, err
+        return out
+
+    def sign(self, signer, data, *how):
+        if signer == "Revoked":
+            assert (data, how) == (self.LIST, ("--clearsign",))
+            return self.revoked_signature
+        extra = ["--faked-system-time", "20200101T060000!"] if signer == "Expired" else []
+        return self.gpg("--local-user", signer, *extra, *how, "--output", "-", input_bytes=data)
+
+    def check(self, *args, **kw):
+        return ours(["-a", "sha256", "-c", "--keyring", self.keyring] + list(args), cwd=self.dir, **kw)
+
+    def listing(self, changed=False):
+        """LIST of two files, the second changed after it was listed when asked."""
+        self.write("a", b"alpha")
+        self.write("b", b"beta, changed" if changed else b"beta")
+        return self.LIST
+
+    def signed_by(self, name):
+        return "signed by %s <%s@example.org> (%s), key from %s" % (name, name.lower(), self.fprs[name], self.keyring)
+
+    def test_a_good_signature_names_the_signer(self):
+        text = self.listing()
+        inline = self.sign("Signer", text, "--clearsign")
+        lists = {"SUMS.asc": (inline, None)}
+        for suffix, how in ((".gpg", ["--detach-sign"]), (".sign", ["--detach-sign"]),
+                            (".asc", ["--detach-sign", "--armor"]), (".sig", ["--detach-sign"])):
+            lists["detached-" + suffix[1:]] = (text, (suffix, self.sign("Signer", text, *how)))
+        for name, (content, beside) in lists.items():
+            with self.subTest(list=name):
+                self.write(name, content)
+                if beside:
+                    self.write(name + beside[0], beside[1])
+                said = "orvanta-sum: %s: %s\n" % (name, self.signed_by("Signer"))
+                self.assertEqual(self.check(name), (0, b"a: OK\nb: OK\n", said.encode()))
+        said = "orvanta-sum: 'standard input': %s\n" % self.signed_by("Signer")
+        self.assertEqual(self.check(input_bytes=inline), (0, b"a: OK\nb: OK\n", said.encode()))
+        self.assertEqual(self.check("--status", "SUMS.asc"), (0, b"", b""))
+
+    def test_only_the_signed_lines_count(self):
+        text = self.listing()
+        before = b"0" * 64 + b"  a\n" + b"0" * 64 + b"  missing\n\n"
+        after = b"0" * 64 + b"  b\n"
+        self.write("SUMS", before + self.sign("Signer", text, "--clearsign") + after)
+        said = "orvanta-sum: SUMS: %s\n" % self.signed_by("Signer")
+        warning = "orvanta-sum: WARNING: 3 lines outside the signed part were not checked\n"
+        self.assertEqual(self.check("SUMS"), (0, b"a: OK\nb: OK\n", (said + warning).encode()))
+
+    def test_a_bad_signature_checks_nothing(self):
+        text = self.listing()
+        evil = self.sign("Signer", text, "--clearsign").replace(b"  b\n", b"  a\n")
+        self.write("inline", evil)
+        self.write("detached", text.replace(b"  b\n", b"  a\n"))
+        self.write("detached.gpg", self.sign("Signer", text, "--detach-sign"))
+        for name in ("inline", "detached"):
+            with self.subTest(list=name):
+                said = "orvanta-sum: %s: the signature does not match: this list was changed after it was signed\n"
+                self.assertEqual(self.check(name), (1, b"", (said % name).encode()))
+                self.assertEqual(self.check("--status", name), (1, b"", b""))
+
+    def test_a_signature_that_cannot_be_checked_checks_nothing(self):
+        text = self.listing()
+        self.write("garbage", text)
+        self.write("garbage.sig", b"not a signature\n")
+        self.write("fifo", text)
+        os.mkfifo(self.path("fifo.gpg"))  # never opened for writing: must not be waited for
+        good = self.sign("Signer", text, "--clearsign")
+        self.write("two-texts", good + self.sign("Stranger", text, "--clearsign"))
+        for name in ("garbage", "fifo", "two-texts"):
+            with self.subTest(list=name):
+                code, out, err = self.check(name)
+                self.assertEqual((code, out), (1, b""))
+                self.assertTrue(err.startswith(b"orvanta-sum: " + name.encode()
+                                               + b": the signature could not be checked: "), err)
+                self.assertEqual(err.count(b"\n"), 1)
+
+    def test_a_signature_no_trusted_key_vouches_for(self):
+        for changed in (False, True):
+            text = self.listing(changed)
+            lines = b"a: OK\nb: FAILED\n" if changed else b"a: OK\nb: OK\n"
+            summary = "orvanta-sum: WARNING: 1 computed checksum did NOT match\n" if changed else ""
+            for signer, said in (
+                    ("Stranger", "signed, but no key installed here can check it (%s)" % self.fprs["Stranger"][24:]),
+                    ("Expired", "signed by an expired or revoked key (expired)"),
+                    ("Revoked", "signed by an expired or revoked key (revoked)")):
+                with self.subTest(signer=signer, changed=changed):
+                    self.write("SUMS", self.sign(signer, text, "--clearsign"))
+                    self.assertEqual(self.check("SUMS"), (1 if changed else 0, lines,
+                                                          ("orvanta-sum: SUMS: " + said + "\n" + summary).encode()))
+
+    def test_an_unsigned_list_says_nothing_new(self):
+        text = self.listing()
+        self.write("SUMS", text)
+        self.assertEqual(self.check("SUMS"), (0, b"a: OK\nb: OK\n", b""))
+        self.assertEqual(self.check(input_bytes=text), (0, b"a: OK\nb: OK\n", b""))
+        self.assertEqual(ours(["--keyring", self.keyring, "a"])[0], 2)
+
+
 class FilesTest(Fixture):
     """Standard input, FIFOs, directories, unreadable files and error messages."""
 

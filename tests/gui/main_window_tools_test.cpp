@@ -615,6 +615,48 @@ private slots:
         std::filesystem::current_path(Here);
     }
 
+    // A checksum list beside the file: offered in the menu, compared as a paste of it
+    // would be, and what it says of a computed digest goes into the field's description.
+    void aChecksumListBesideTheFileIsOfferedAndTold()
+    {
+        FDir->Write("SHA256SUMS", kSha256OfAbc.toLower().toStdString() + "  abc.txt\n"
+            + std::string(64, '0') + "  other.iso\n");
+        TForm1& Form = FormWithAbc(kSha256Row);
+        const auto Offered = [&Form] {
+            const std::unique_ptr<QMenu> Menu(Form.CreateHashMenu());
+            for (const QAction* Action : Menu->actions())
+                if (Action->text() == "Compare with SHA256SUMS")
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY(Offered());
+        {
+            TModalAnswerer Answerer;
+            Press(&Form, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+            QVERIFY(ShowedOneBox(Answerer.Boxes, "Compare with SHA256SUMS", "The digests match", QMessageBox::Information));
+        }
+        Form.SBHash->click();
+        QCOMPARE(Form.EditHash->text(), kSha256OfAbc);
+        QTRY_VERIFY(Form.EditHash->accessibleDescription().endsWith("SHA256SUMS beside it: the digests match"));
+        QCOMPARE(Form.EditHash->toolTip(), Form.EditHash->accessibleDescription());
+
+        // The list says otherwise once the file changes: told after the next compute.
+        FDir->Write("abc.txt", "abd");
+        Form.SBHash->click();
+        QTRY_VERIFY(Form.EditHash->accessibleDescription().endsWith("SHA256SUMS beside it: the digests differ"));
+
+        // Another algorithm than the list's: the list says nothing of it.
+        Form.CBoxHash->setCurrentIndex(kMd5Row);
+        Form.SBHash->click();
+        QTest::qWait(200);
+        QVERIFY(!Form.EditHash->accessibleDescription().contains("beside it"));
+
+        // A file with no list beside it: nothing changes.
+        Form.ChooseFile(QString::fromStdString(FDir->Write("lonely.bin", "abc")));
+        QTest::qWait(200);
+        QVERIFY(!Offered());
+    }
+
     // After a compute the digest field has the focus, so a screen reader reads the
     // digest; its menu opens from the keyboard and Escape goes back to the list.
     void theDigestTakesTheFocusAndItsMenuTheKeyboard()

@@ -446,6 +446,64 @@ class CheckTest(Fixture):
                 self.assertEqual(len(failed), sum(bool(re.search(rb"\(f3\)|[ *\t]f3$", l))
                                                   for l in content.split(b"\n")))
 
+    # Our name of each algorithm and the command of the other tool that writes and checks
+    # its lists: coreutils' b2sum (with -l for the shorter BLAKE2b) and sha3sum.
+    INTEROP = [("blake2b", ["b2sum"]), ("blake2b256", ["b2sum", "-l", "256"]),
+               ("blake2b384", ["b2sum", "-l", "384"]), ("sha3-224", ["sha3sum", "-a", "224"]),
+               ("sha3-256", ["sha3sum", "-a", "256"]), ("sha3-384", ["sha3sum", "-a", "384"]),
+               ("sha3-512", ["sha3sum", "-a", "512"])]
+
+    def test_b2sum_and_sha3sum_read_our_lists_and_we_read_theirs(self):
+        """Both ways, in both forms: a list either writes checks OK with the other, a
+        changed file FAILS in both, and our --tag lines are the tool's own bytes."""
+        contents = {n: pattern(size, i) for i, (n, size) in
+                    enumerate([("empty", 0), ("one", 1), ("with space", 200), ("block edge", 128), ("big", 70000)])}
+        names = list(contents)
+        rows = {r.name for r in table()}
+        for name, tool in self.INTEROP:
+            if not shutil.which(tool[0]):
+                self.skipTest(tool[0] + " is not installed")
+            self.assertIn(name, rows)
+            for form in ([], ["--tag"]):
+                with self.subTest(algorithm=name, form=form):
+                    for n, data in contents.items():
+                        self.write(n, data)
+                    code, theirs_list, _ = run(tool + form + ["--"] + names, cwd=self.dir)
+                    self.assertEqual(code, 0)
+                    code, our_list, _ = ours(["-a", name] + form + ["--"] + names, cwd=self.dir)
+                    self.assertEqual(code, 0)
+                    self.assertEqual(our_list, theirs_list)
+                    self.write("theirs.sum", theirs_list)
+                    self.write("ours.sum", our_list)
+                    all_ok = b"".join(n.encode() + b": OK\n" for n in names)
+                    for args in (["-c", "theirs.sum"], ["-a", name, "-c", "theirs.sum"]):
+                        self.assertEqual(ours(args, cwd=self.dir), (0, all_ok, b""))
+                    self.assertEqual(run(tool + ["-c", "ours.sum"], cwd=self.dir)[:2], (0, all_ok))
+
+                    self.write("one", b"changed")
+                    code, out, _ = ours(["-c", "theirs.sum"], cwd=self.dir)
+                    self.assertEqual((code, out), (1, all_ok.replace(b"one: OK", b"one: FAILED")))
+                    self.assertEqual(run(tool + ["-c", "ours.sum"], cwd=self.dir)[:2], (code, out))
+
+    def test_openssl_and_rhash_names_of_the_new_algorithms(self):
+        """OpenSSL's "SHA3-256(f)= " and "BLAKE2B-512(f)= " and rhash's BLAKE2b and
+        BLAKE2s tags check OK without -a."""
+        name = self.write("data", pattern(3000, 4))
+        lists = {}
+        if shutil.which("openssl"):
+            lists["openssl"] = b"".join(run(["openssl", "dgst", o, "--", name], cwd=self.dir)[1]
+                                        for o in ["-sha3-224", "-sha3-256", "-sha3-384", "-sha3-512",
+                                                  "-blake2b512", "-blake2s256"])
+        if shutil.which("rhash"):
+            lists["rhash"] = run(["rhash", "--bsd", "--blake2b", "--blake2s", "--sha3-256", "--sha3-512", "--",
+                                  name], cwd=self.dir)[1]
+        for label, content in lists.items():
+            with self.subTest(list=label):
+                lines = content.count(b"\n")
+                self.assertGreaterEqual(lines, 4)
+                self.write(label + ".sum", content)
+                self.assertEqual(ours(["-c", label + ".sum"], cwd=self.dir), (0, b"data: OK\n" * lines, b""))
+
     def test_warnings_name_the_algorithm(self):
         rows = {r.name: r for r in table()}
         if "sha256" not in rows or "md5" not in rows:

@@ -123,6 +123,9 @@ def hardware_paths():
             "sha512": "AVX-512VL" if {"avx512vl", "bmi2"} <= flags else "portable"}
 
 
+# The algorithms with a lane path, which --self-test names beside the engine's path.
+LANE_ALGORITHMS = {"md4", "md5", "sha1", "sha256", "sha384", "sha512", "ripemd128", "ripemd160"}
+
 # Names that the coreutils tools print in special ways: spaces, newlines, backslashes,
 # carriage returns, a single quote, a leading dash.
 AWKWARD_NAMES = ["plain", "with space", "new\nline", "back\\slash", "both\\and\nnewline",
@@ -1310,15 +1313,17 @@ class UsageTest(Fixture):
         for row in rows:
             with self.subTest(algorithm=row.name):
                 self.assertEqual(row.bits % 8, 0)
-                # The engine's own name is the same algorithm as the command-line name.
-                self.assertEqual(row.engine.replace("-", "").lower(), row.name)
+                # The engine's own name is the same algorithm as one of the row's names
+                # ("SHA256" as sha256, "BLAKE2b-512" as blake2b-512, "SHA3-224" as sha3224).
+                spelled = {n.replace("-", "").lower() for n in [row.name, row.tag] + row.aliases}
+                self.assertIn(row.engine.replace("-", "").lower(), spelled)
 
     def test_self_test_runs_every_engine_and_names_its_code_path(self):
         hardware = hardware_paths()
         # The lane paths: the widest vector kernel the processor runs (the SHA kernels
         # shuffle bytes on whole ZMM registers, so they need AVX-512 BW besides), else
-        # the portable lanes, which is all arm64 has. Tiger stays single-stream and names
-        # no lane path.
+        # the portable lanes, which is all arm64 has. Tiger, BLAKE2 and SHA-3 stay
+        # single-stream and name no lane path.
         flags = set()
         if not target_is_arm64():
             with open("/proc/cpuinfo") as f:
@@ -1339,7 +1344,7 @@ class UsageTest(Fixture):
 
                 def named(name):
                     single = expected.get(name, "portable")
-                    if name == "tiger":
+                    if name not in LANE_ALGORITHMS:
                         return single
                     wide = lanes_of.get(name, 16)
                     widest = avx512 and (not name.startswith("sha") or "avx512bw" in flags)

@@ -36,15 +36,28 @@ constexpr struct {
     {"TIGER", "tiger"},
 };
 
-constexpr bool EveryItemNamesAnEngine()
+// The list is exactly the registry's entries marked for the window: each item names a
+// marked engine, and there are as many items as marked entries.
+constexpr bool EveryItemNamesAWindowEngine()
 {
-    for (const auto& Item : kItems)
-        if (!IsEngineName(Item.Engine))
+    for (const auto& Item : kItems) {
+        bool Marked = false;
+        for (const TEngineEntry& Entry : kEngines)
+            Marked = Marked || (Entry.Name == Item.Engine && Entry.InWindowList);
+        if (!Marked)
             return false;
+    }
     return true;
 }
-static_assert(EveryItemNamesAnEngine() && std::size(kItems) == kEngines.size(),
-    "the algorithm list offers every engine of the registry, each by its short name");
+constexpr std::size_t WindowEngineCount()
+{
+    std::size_t Count = 0;
+    for (const TEngineEntry& Entry : kEngines)
+        Count += Entry.InWindowList ? 1 : 0;
+    return Count;
+}
+static_assert(EveryItemNamesAWindowEngine() && std::size(kItems) == WindowEngineCount(),
+    "the algorithm list offers exactly the registry's engines marked for the window, each by its short name");
 
 // Built on first use, not as a namespace-scope object: the class references are made at
 // run time, and callers in other files may ask for the rows while static objects are

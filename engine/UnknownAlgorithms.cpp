@@ -6,19 +6,15 @@ namespace orvanta {
 
 namespace {
 
-// BLAKE2b and BLAKE2s carry their usual lengths; b2sum -l and the like choose others,
-// which still name BLAKE2b and so are still not compared.
+// BLAKE2b of 256, 384 and 512 bits, BLAKE2s-256 and SHA3-224 to SHA3-512 are engines
+// now. "BLAKE2" alone does not say which of BLAKE2b and BLAKE2s, nor "SHA-3" which
+// length (and Keccak-256 is not SHA3-256), so those names are still never compared.
 constexpr std::array kUnknown{
-    TUnknownAlgorithm{"BLAKE2b", "blake2b512 blake2b-512 blake2b-256 blake2b-384 blake2 b2 b2sum b2sums", 64},
-    TUnknownAlgorithm{"BLAKE2s", "blake2s256 blake2s-256 b2s", 32},
+    TUnknownAlgorithm{"BLAKE2", "", 0},
     TUnknownAlgorithm{"BLAKE3", "b3 b3sum b3sums", 32},
     TUnknownAlgorithm{"SHA-224", "sha224 sha2-224 sha224sum sha224sums", 28},
     TUnknownAlgorithm{"SHA-512/224", "sha512/224 sha512-224 sha2-512/224", 28},
     TUnknownAlgorithm{"SHA-512/256", "sha512/256 sha512-256 sha2-512/256", 32},
-    TUnknownAlgorithm{"SHA3-224", "sha3224", 28},
-    TUnknownAlgorithm{"SHA3-256", "sha3256 sha3sum", 32},
-    TUnknownAlgorithm{"SHA3-384", "sha3384", 48},
-    TUnknownAlgorithm{"SHA3-512", "sha3512", 64},
     TUnknownAlgorithm{"SHA-3", "sha3 keccak keccak256 keccak-256", 0},
     TUnknownAlgorithm{"SHAKE128", "shake-128", 0},
     TUnknownAlgorithm{"SHAKE256", "shake-256 shake", 0},

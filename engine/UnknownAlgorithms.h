@@ -3,7 +3,7 @@
 // The algorithms people publish digests with that no engine here computes, and the
 // names, tags and labels that mean each of them. A digest under one of these names is
 // never compared under another algorithm of the same length: saying "differ" for a
-// right BLAKE2b digest read as SHA-512 would be a false verdict. When an engine for one
+// right BLAKE3 digest read as SHA-256 would be a false verdict. When an engine for one
 // of them joins the registry (Registry.h), its entry leaves this list and its names
 // become the engine's names there; no reader needs to change.
 
@@ -14,7 +14,7 @@
 namespace orvanta {
 
 struct TUnknownAlgorithm {
-    std::string_view Name;   // as shown to people: "BLAKE2b", "SHA3-256"
+    std::string_view Name;   // as shown to people: "BLAKE3", "SHAKE256"
     std::string_view Labels; // further names, tags and labels, separated by spaces
     std::size_t DigestBytes; // 0 where the length is chosen by whoever made the digest
 };
@@ -22,7 +22,7 @@ struct TUnknownAlgorithm {
 std::span<const TUnknownAlgorithm> UnknownAlgorithms() noexcept;
 
 // The entry a name means: its display name or one of its labels, case, '-' and '_'
-// ignored ("sha3_256", "SHA3-256", "BLAKE2b-512", "b2sums"); nullptr when none does.
+// ignored ("shake_256", "SHAKE-256", "xxh3", "b3sums"); nullptr when none does.
 const TUnknownAlgorithm* UnknownAlgorithmCalled(std::string_view AnyName) noexcept;
 
 } // namespace orvanta

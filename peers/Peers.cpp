@@ -7,6 +7,8 @@
 #include <crypto++/sha.h>
 #include <crypto++/tiger.h>
 
+#include <blake2.h>
+
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 
@@ -72,7 +74,9 @@ public:
     const EVP_MD* Md(const std::string& Algorithm)
     {
         static const std::map<std::string, std::string> kNames{{"MD4", "MD4"}, {"MD5", "MD5"}, {"SHA1", "SHA1"},
-            {"SHA256", "SHA256"}, {"SHA384", "SHA384"}, {"SHA512", "SHA512"}, {"RipeMD-160", "RIPEMD160"}};
+            {"SHA256", "SHA256"}, {"SHA384", "SHA384"}, {"SHA512", "SHA512"}, {"RipeMD-160", "RIPEMD160"},
+            {"BLAKE2b-512", "BLAKE2B-512"}, {"BLAKE2s-256", "BLAKE2S-256"}, {"SHA3-224", "SHA3-224"},
+            {"SHA3-256", "SHA3-256"}, {"SHA3-384", "SHA3-384"}, {"SHA3-512", "SHA3-512"}};
         const auto Name = kNames.find(Algorithm);
         if (Name == kNames.end())
             return nullptr;
@@ -132,6 +136,46 @@ std::unique_ptr<TPeerDigest> MakeCryptopp(const std::string& Algorithm)
     return nullptr;
 }
 
+// libb2, the BLAKE2 authors' library: the one peer here whose BLAKE2b takes any digest
+// length, as b2sum -l does.
+template <class TState, int (*Init)(TState*, std::size_t), int (*Feed)(TState*, const std::uint8_t*, std::size_t),
+    int (*Finish)(TState*, std::uint8_t*, std::size_t)>
+class TLibb2Digest final : public TPeerDigest {
+public:
+    explicit TLibb2Digest(std::size_t DigestBytes) : FBytes(DigestBytes)
+    {
+        if (Init(&FState, DigestBytes) != 0)
+            throw std::runtime_error("libb2 init failed");
+    }
+    void Update(const std::uint8_t* Data, std::size_t Size) override { Feed(&FState, Data, Size); }
+    std::string FinalHex() override
+    {
+        std::uint8_t Out[64];
+        Finish(&FState, Out, FBytes);
+        return Hex(Out, FBytes);
+    }
+
+private:
+    TState FState;
+    std::size_t FBytes;
+};
+
+using TLibb2b = TLibb2Digest<blake2b_state, blake2b_init, blake2b_update, blake2b_final>;
+using TLibb2s = TLibb2Digest<blake2s_state, blake2s_init, blake2s_update, blake2s_final>;
+
+std::unique_ptr<TPeerDigest> MakeLibb2(const std::string& Algorithm)
+{
+    if (Algorithm == "BLAKE2b-512")
+        return std::make_unique<TLibb2b>(64);
+    if (Algorithm == "BLAKE2b-384")
+        return std::make_unique<TLibb2b>(48);
+    if (Algorithm == "BLAKE2b-256")
+        return std::make_unique<TLibb2b>(32);
+    if (Algorithm == "BLAKE2s-256")
+        return std::make_unique<TLibb2s>(32);
+    return nullptr;
+}
+
 std::unique_ptr<TPeerDigest> MakeOpenSsl(const std::string& Algorithm)
 {
     const EVP_MD* Md = OpenSslMd(Algorithm);
@@ -147,6 +191,8 @@ std::vector<TPeer> PeersFor(const std::string& Algorithm)
         Peers.push_back({"OpenSSL", MakeOpenSsl});
     if (MakeCryptopp(Algorithm) != nullptr)
         Peers.push_back({"Crypto++", MakeCryptopp});
+    if (MakeLibb2(Algorithm) != nullptr)
+        Peers.push_back({"libb2", MakeLibb2});
     return Peers;
 }
 

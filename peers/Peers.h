@@ -21,7 +21,7 @@ public:
 };
 
 struct TPeer {
-    std::string Library; // "OpenSSL" or "Crypto++"
+    std::string Library; // "OpenSSL", "Crypto++" or "libb2"
     std::unique_ptr<TPeerDigest> (*Make)(const std::string& Algorithm);
 };
 

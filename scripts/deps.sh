@@ -25,13 +25,14 @@ orvanta_require_packages() {
 # What building the project and running its tests needs, on any of its paths. The window
 # tests run on Qt's offscreen platform (in libqt6gui6); fonts-liberation serves the
 # windows' Arial; orvanta-sum's tests need python3 (their driver), coreutils (the tools
-# they compare with) and util-linux (setpriv). OpenSSL and Crypto++ are the other
-# libraries the benchmark and the differential tests compare the engines with; the
-# programs never link them. The window reads the X clipboard with libxcb (libxcb1-dev).
-# gpgv checks the OpenPGP signature of a checksum list, for the program and its tests.
+# they compare with) and util-linux (setpriv). OpenSSL, Crypto++ and libb2 (the one
+# whose BLAKE2b takes b2sum's other lengths) are the other libraries the benchmark and
+# the differential tests compare the engines with; the programs never link them. The
+# window reads the X clipboard with libxcb (libxcb1-dev). gpgv checks the OpenPGP
+# signature of a checksum list, for the program and its tests.
 ORVANTA_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev
     qt6-base-dev qt6-qpa-plugins fonts-liberation python3 coreutils util-linux
-    libssl-dev libcrypto++-dev libxcb1-dev gpgv)
+    libssl-dev libcrypto++-dev libb2-dev libxcb1-dev gpgv)
 
 # What the tests of the desktop side need besides. The accessibility test drives the real
 # window on a virtual X display (xvfb, xauth) under a window manager (metacity) with
@@ -53,10 +54,11 @@ ORVANTA_RUN_PACKAGES=(xvfb xauth)
 ORVANTA_SCREENSHOT_PACKAGES=(xvfb xauth metacity xdotool imagemagick)
 
 # What orvanta-sum's tests need besides: the other tools whose checksum lists it must
-# read (rhash, openssl; hashdeep for the benchmark's trees), strace, which counts
-# the system calls a small file costs, and gnupg (gpg), which makes the keys and
-# signatures the tests of signed lists check.
-ORVANTA_SUM_TEST_PACKAGES=(rhash hashdeep openssl strace gnupg)
+# read and that must read its lists (rhash, openssl, sha3sum from libdigest-sha3-perl;
+# coreutils brings b2sum; hashdeep for the benchmark's trees), strace, which counts the
+# system calls a small file costs, and gnupg (gpg), which makes the keys and signatures
+# the tests of signed lists check.
+ORVANTA_SUM_TEST_PACKAGES=(rhash hashdeep openssl libdigest-sha3-perl strace gnupg)
 
 # What the arm64 build and its tests need besides: Debian's cross compiler (with the
 # target's C and C++ libraries), user-mode QEMU to run what it builds, and GoogleTest's

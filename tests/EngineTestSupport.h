@@ -5,6 +5,8 @@
 
 #include "engine/BlockFraming.h"
 #include "engine/EngineClass.h"
+#include "engine/Hashblake2.h"
+#include "engine/Hashsha3.h"
 #include "platform/HexText.h"
 
 #include <cstdint>
@@ -39,7 +41,9 @@ private:
     void* Pages;
 };
 
-// Reads and sets the framing fields of any engine built on TBlockHash.
+// Reads and sets the framing fields of any engine built on TBlockHash, TBlake2Hash or
+// TSha3Hash. All three keep BufferIndex, State and Block; only the first two count
+// the message (BitCount, Blake2Counter), a sponge does not.
 struct TEngineProbe {
     static bool Initialized(const THashEngine& E) { return E.Initialized; }
 
@@ -93,13 +97,58 @@ struct TEngineProbe {
     template <class Traits>
     static bool AllZero(const TBlockHash<Traits>& E)
     {
+        return AllZeroFields(E) && BitCount(E) == 0;
+    }
+
+    template <class Traits>
+    static void RunDestructorWipe(TBlake2Hash<Traits>& E) { E.WipeOnDestruction(); }
+    template <class Traits>
+    static std::uint32_t BufferIndex(const TBlake2Hash<Traits>& E) { return E.BufferIndex; }
+    template <class Traits>
+    static const auto& State(const TBlake2Hash<Traits>& E) { return E.State; }
+    template <class Traits>
+    static const auto& Block(const TBlake2Hash<Traits>& E) { return E.Block; }
+    // The bytes compressed so far, as one number: low word, then high word.
+    template <class Traits>
+    static TUint128 Blake2Counter(const TBlake2Hash<Traits>& E)
+    {
+        return (TUint128{E.Counter[1]} << (8 * sizeof(E.Counter[0]))) | E.Counter[0];
+    }
+    template <class Traits>
+    static void SetBlake2Counter(TBlake2Hash<Traits>& E, TUint128 Bytes)
+    {
+        using TWord = typename Traits::TWord;
+        E.Counter[0] = static_cast<TWord>(Bytes);
+        E.Counter[1] = static_cast<TWord>(Bytes >> (8 * sizeof(TWord)));
+    }
+    template <class Traits>
+    static bool AllZero(const TBlake2Hash<Traits>& E)
+    {
+        return AllZeroFields(E) && E.Counter[0] == 0 && E.Counter[1] == 0;
+    }
+
+    template <class Traits>
+    static void RunDestructorWipe(TSha3Hash<Traits>& E) { E.WipeOnDestruction(); }
+    template <class Traits>
+    static std::uint32_t BufferIndex(const TSha3Hash<Traits>& E) { return E.BufferIndex; }
+    template <class Traits>
+    static const auto& State(const TSha3Hash<Traits>& E) { return E.State; }
+    template <class Traits>
+    static const auto& Block(const TSha3Hash<Traits>& E) { return E.Block; }
+    template <class Traits>
+    static bool AllZero(const TSha3Hash<Traits>& E) { return AllZeroFields(E); }
+
+private:
+    template <class TEngine>
+    static bool AllZeroFields(const TEngine& E)
+    {
         for (auto W : E.State)
             if (W != 0)
                 return false;
         for (auto B : E.Block)
             if (B != 0)
                 return false;
-        return BitCount(E) == 0 && E.BufferIndex == 0 && !E.Initialized;
+        return E.BufferIndex == 0 && !E.Initialized;
     }
 };
 

@@ -40,18 +40,28 @@ TEST(ChecksumText, ReadsEveryFormOfLine)
         TKind Kind;
         std::string Candidates, Digest, Name;
     };
+    // Every algorithm of 64 digits is a candidate of a line that does not name one.
+    const std::string k64Digits = "sha256 blake2b256 blake2s256 sha3-256";
     const TCase Cases[] = {
-        {kSha256 + "  abc.txt", TKind::Ready, "sha256", kSha256, "abc.txt"},
-        {kSha256 + " *abc.txt", TKind::Ready, "sha256", kSha256, "abc.txt"},
+        {kSha256 + "  abc.txt", TKind::Ready, k64Digits, kSha256, "abc.txt"},
+        {kSha256 + " *abc.txt", TKind::Ready, k64Digits, kSha256, "abc.txt"},
         {kMd5 + "  a b ", TKind::Ready, "md4 md5 ripemd128", kMd5, "a b "},
         {kSha1 + "  x", TKind::Ready, "sha1 ripemd160", kSha1, "x"},
-        {kSha256 + "  cafe", TKind::Ready, "sha256", kSha256, "cafe"},
+        {kSha256 + "  cafe", TKind::Ready, k64Digits, kSha256, "cafe"},
         {"\\" + kMd5 + "  a\\\\b\\nc", TKind::Ready, "md4 md5 ripemd128", kMd5, "a\\b\nc"},
         {"SHA256 (abc.txt) = " + kSha256, TKind::Ready, "sha256", kSha256, "abc.txt"},
         {"SHA2-256(abc.txt)= " + kSha256, TKind::Ready, "sha256", kSha256, "abc.txt"},
         {"RMD160 (f(1).iso) = " + kSha1, TKind::Ready, "ripemd160", kSha1, "f(1).iso"},
         {"RIPEMD128   (abc) = " + kRipemd128, TKind::Ready, "ripemd128", kRipemd128, "abc"},
         {"\\MD5 (x\\ry) = " + kMd5, TKind::Ready, "md5", kMd5, "x\ry"},
+        // b2sum's, sha3sum's and OpenSSL's tags narrow a shared length to one algorithm.
+        {"BLAKE2b (abc.txt) = " + kSha256 + kSha256, TKind::Ready, "blake2b", kSha256 + kSha256, "abc.txt"},
+        {"BLAKE2B-512(abc.txt)= " + kSha256 + kSha256, TKind::Ready, "blake2b", kSha256 + kSha256, "abc.txt"},
+        {"BLAKE2b-256 (abc.txt) = " + kSha256, TKind::Ready, "blake2b256", kSha256, "abc.txt"},
+        {"BLAKE2S-256(abc.txt)= " + kSha256, TKind::Ready, "blake2s256", kSha256, "abc.txt"},
+        {"SHA3-256 (abc.txt) = " + kSha256, TKind::Ready, "sha3-256", kSha256, "abc.txt"},
+        {"SHA3-256(abc.txt)= " + kSha256, TKind::Ready, "sha3-256", kSha256, "abc.txt"},
+        {"BLAKE2b (abc) = " + kSha256, TKind::Malformed, "", "", ""},
         {"# a comment", TKind::Skip, "", "", ""},
         {"", TKind::Skip, "", "", ""},
         {"MD5 (abc) = " + kSha256, TKind::Malformed, "", "", ""},           // the tag's length decides

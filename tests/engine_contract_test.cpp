@@ -45,6 +45,19 @@ protected:
 
 TYPED_TEST_SUITE(EngineContract, TAllEngines);
 
+// The engine's own count of the message, where it keeps one: the bit count of the
+// block framing, or BLAKE2's count of compressed bytes beside those waiting in Block.
+// A sponge (SHA-3) keeps none.
+template <class TEngine>
+void ExpectCounted(const TEngine& E, std::size_t Bytes)
+{
+    if constexpr (requires { TEngineProbe::BitCount(E); }) {
+        EXPECT_EQ(TEngineProbe::BitCount(E), TUint128{8} * Bytes);
+    } else if constexpr (requires { TEngineProbe::Blake2Counter(E); }) {
+        EXPECT_EQ(TEngineProbe::Blake2Counter(E) + TEngineProbe::BufferIndex(E), Bytes);
+    }
+}
+
 TYPED_TEST(EngineContract, ReferenceDigestsUnderEveryFeeding)
 {
     const auto& Cases = this->Facts().Cases;
@@ -91,7 +104,7 @@ TYPED_TEST(EngineContract, FramingStateBetweenOperations)
     EXPECT_TRUE(TEngineProbe::Initialized(E));
     E.Update(M.data(), static_cast<std::uint32_t>(M.size()));
     EXPECT_EQ(TEngineProbe::BufferIndex(E), 5u);
-    EXPECT_EQ(TEngineProbe::BitCount(E), TUint128{8} * M.size());
+    ExpectCounted(E, M.size());
     const auto& Block = TEngineProbe::Block(E);
     for (std::size_t I = 0; I < Block.size(); ++I)
         ASSERT_EQ(Block[I], I < 5 ? static_cast<std::uint8_t>(M[this->kBlock + I]) : 0) << "Block[" << I << "]";
@@ -158,7 +171,7 @@ TYPED_TEST(EngineContract, EmptyUpdateOnStartedEngineChangesNothing)
     const auto Before = TEngineProbe::Block(E);
     E.Update(nullptr, 0);
     E.UpdateFromString("");
-    EXPECT_EQ(TEngineProbe::BitCount(E), 16u);
+    ExpectCounted(E, 2);
     EXPECT_EQ(TEngineProbe::BufferIndex(E), 2u);
     EXPECT_EQ(TEngineProbe::Block(E), Before);
 }
@@ -240,7 +253,15 @@ TYPED_TEST(EngineContract, DestroyingAStartedEngineWipesItsMemory)
     EXPECT_TRUE(TEngineProbe::AllZero(E)) << "buffered message bytes or state survived destruction";
 }
 
-TYPED_TEST(EngineContract, BitCountCarriesOutOfItsLowWord)
+template <class T>
+class BlockFramingCount : public ::testing::Test {
+protected:
+    static constexpr std::size_t kDigestBytes = static_cast<std::size_t>(T::kIdentity.HashSize / 8);
+};
+
+TYPED_TEST_SUITE(BlockFramingCount, TBlockFramingEngines);
+
+TYPED_TEST(BlockFramingCount, BitCountCarriesOutOfItsLowWord)
 {
     // One Update of 2^29 bytes is 2^32 bits: more than a 32-bit word can hold.
     const TZeroPages Zeros;

@@ -42,9 +42,19 @@ TEST(Registry, NamesAndIdsAreDistinct)
         EXPECT_EQ(&EngineNamed(Entry.Name), &Entry);
         EXPECT_TRUE(IsEngineName(Entry.Name));
     }
-    EXPECT_EQ(Engines().size(), std::size_t{9});
+    EXPECT_EQ(Engines().size(), std::size_t{17});
     EXPECT_FALSE(IsEngineName("SHA256")) << "short names are exact";
     EXPECT_THROW(EngineNamed("sha3"), std::out_of_range);
+}
+
+TEST(Registry, TheWindowsListIsTheNineMarkedEntries)
+{
+    std::set<std::string> Marked;
+    for (const TEngineEntry& Entry : Engines())
+        if (Entry.InWindowList)
+            Marked.insert(std::string(Entry.Name));
+    EXPECT_EQ(Marked, (std::set<std::string>{"md4", "md5", "sha1", "sha256", "sha384", "sha512", "ripemd128",
+                          "ripemd160", "tiger"}));
 }
 
 TEST(Registry, EngineCalledAnswersToTheSpellingsInUse)
@@ -58,7 +68,13 @@ TEST(Registry, EngineCalledAnswersToTheSpellingsInUse)
         {"md5", "md5"}, {"RIPEMD160", "ripemd160"}, {"RIPEMD-160", "ripemd160"}, {"RMD160", "ripemd160"},
         {"RipeMD-128", "ripemd128"}, {"rmd128", "ripemd128"}, {"TIGER", "tiger"}, {"Tiger", "tiger"},
         {"tiger192", "tiger"},
-        {"", ""}, {"SHA", ""}, {"SHA-2", ""}, {"sha256 ", ""}, {"RMD", ""}, {"SHA224", ""}, {"sha2-256 sha-256", ""},
+        // b2sum's tags, OpenSSL's names, rhash's BLAKE2s tag, Python's and people's.
+        {"BLAKE2b", "blake2b"}, {"blake2b512", "blake2b"}, {"BLAKE2B-512", "blake2b"}, {"b2", "blake2b"},
+        {"BLAKE2b-256", "blake2b256"}, {"blake2b256", "blake2b256"}, {"BLAKE2b-384", "blake2b384"},
+        {"BLAKE2s", "blake2s256"}, {"BLAKE2S-256", "blake2s256"}, {"blake2s256", "blake2s256"},
+        {"SHA3-224", "sha3-224"}, {"sha3_256", "sha3-256"}, {"SHA3-256", "sha3-256"}, {"sha3384", "sha3-384"},
+        {"SHA3-512", "sha3-512"},
+        {"", ""}, {"BLAKE2", ""}, {"BLAKE2b-160", ""}, {"SHA3", ""}, {"sha3-256 ", ""}, {"keccak-256", ""}, {"SHA", ""}, {"SHA-2", ""}, {"sha256 ", ""}, {"RMD", ""}, {"SHA224", ""}, {"sha2-256 sha-256", ""},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Written);

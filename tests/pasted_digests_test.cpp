@@ -31,9 +31,11 @@ std::string Quoted(const std::string& Text)
     return Out + "'";
 }
 
+// The window's item text for the nine it lists; the engine's own name for the others,
+// which the window does not offer.
 std::string ItemText(const TEngineEntry& Engine)
 {
-    return std::string(ChoiceOfEngine(Engine).ItemText);
+    return Engine.InWindowList ? std::string(ChoiceOfEngine(Engine).ItemText) : std::string(Engine.EngineName);
 }
 
 // Every text of the table, judged against the real digests of a file holding "abc".
@@ -100,15 +102,16 @@ TEST(PastedDigests, ReadsOnlyWhatTheTextAllows)
     struct TCase {
         std::string Text, Needed;
     };
+    const std::string k64Digits = "sha256 blake2b256 blake2s256 sha3-256";
     const TCase Cases[] = {
-        {kSha256, "sha256"},
+        {kSha256, k64Digits},
         {"SHA256: " + kSha256, "sha256"},
         {kMd5, "md4 md5 ripemd128"},
         {kSha1, "sha1 ripemd160"},
         // Groups of eight digits are one digest, never two 32-digit ones.
-        {"BA7816BF 8F01CFEA 414140DE 5DAE2223 B00361A3 96177A9C B410FF61 F20015AD", "sha256"},
+        {"BA7816BF 8F01CFEA 414140DE 5DAE2223 B00361A3 96177A9C B410FF61 F20015AD", k64Digits},
         // Two 32-digit tokens: one SHA-256, or an MD5 line, or two digests.
-        {kSha256.substr(0, 32) + " " + kSha256.substr(32), "md4 md5 sha256 ripemd128"},
+        {kSha256.substr(0, 32) + " " + kSha256.substr(32), "md4 md5 sha256 ripemd128 blake2b256 blake2s256 sha3-256"},
         {"SHA256 (dl.iso) = " + kSha256 + "\nMD5 (dl.iso) = " + kMd5, "md5 sha256"},
         {"SM3: " + kSha256 + "\nMD5: " + kMd5, "md5"},
     };
@@ -135,7 +138,7 @@ TEST(UnknownAlgorithms, NoNameIsAlsoAnEngines)
         EXPECT_EQ(UnknownAlgorithmCalled(Engine.Name), nullptr) << Engine.Name;
         EXPECT_EQ(UnknownAlgorithmCalled(Engine.Tag), nullptr) << Engine.Name;
     }
-    for (const std::string_view Name : {"SHA3-256", "sha3_256", "BLAKE2b-512", "b2sums", "shake256", "xxh3", "crc32"})
+    for (const std::string_view Name : {"BLAKE2", "SHA3", "keccak256", "b3sums", "shake256", "xxh3", "crc32"})
         EXPECT_NE(UnknownAlgorithmCalled(Name), nullptr) << Name;
 }
 

@@ -123,6 +123,9 @@ def hardware_paths():
             "sha512": "AVX-512VL" if {"avx512vl", "bmi2"} <= flags else "portable"}
 
 
+# The algorithms with a lane path, which --self-test names beside the engine's path.
+LANE_ALGORITHMS = {"md4", "md5", "sha1", "sha256", "sha384", "sha512", "ripemd128", "ripemd160"}
+
 # Names that the coreutils tools print in special ways: spaces, newlines, backslashes,
 # carriage returns, a single quote, a leading dash.
 AWKWARD_NAMES = ["plain", "with space", "new\nline", "back\\slash", "both\\and\nnewline",
@@ -445,6 +448,64 @@ class CheckTest(Fixture):
                 self.assertEqual(failed, [b"f3: FAILED"] * len(failed))
                 self.assertEqual(len(failed), sum(bool(re.search(rb"\(f3\)|[ *\t]f3$", l))
                                                   for l in content.split(b"\n")))
+
+    # Our name of each algorithm and the command of the other tool that writes and checks
+    # its lists: coreutils' b2sum (with -l for the shorter BLAKE2b) and sha3sum.
+    INTEROP = [("blake2b", ["b2sum"]), ("blake2b256", ["b2sum", "-l", "256"]),
+               ("blake2b384", ["b2sum", "-l", "384"]), ("sha3-224", ["sha3sum", "-a", "224"]),
+               ("sha3-256", ["sha3sum", "-a", "256"]), ("sha3-384", ["sha3sum", "-a", "384"]),
+               ("sha3-512", ["sha3sum", "-a", "512"])]
+
+    def test_b2sum_and_sha3sum_read_our_lists_and_we_read_theirs(self):
+        """Both ways, in both forms: a list either writes checks OK with the other, a
+        changed file FAILS in both, and our --tag lines are the tool's own bytes."""
+        contents = {n: pattern(size, i) for i, (n, size) in
+                    enumerate([("empty", 0), ("one", 1), ("with space", 200), ("block edge", 128), ("big", 70000)])}
+        names = list(contents)
+        rows = {r.name for r in table()}
+        for name, tool in self.INTEROP:
+            if not shutil.which(tool[0]):
+                self.skipTest(tool[0] + " is not installed")
+            self.assertIn(name, rows)
+            for form in ([], ["--tag"]):
+                with self.subTest(algorithm=name, form=form):
+                    for n, data in contents.items():
+                        self.write(n, data)
+                    code, theirs_list, _ = run(tool + form + ["--"] + names, cwd=self.dir)
+                    self.assertEqual(code, 0)
+                    code, our_list, _ = ours(["-a", name] + form + ["--"] + names, cwd=self.dir)
+                    self.assertEqual(code, 0)
+                    self.assertEqual(our_list, theirs_list)
+                    self.write("theirs.sum", theirs_list)
+                    self.write("ours.sum", our_list)
+                    all_ok = b"".join(n.encode() + b": OK\n" for n in names)
+                    for args in (["-c", "theirs.sum"], ["-a", name, "-c", "theirs.sum"]):
+                        self.assertEqual(ours(args, cwd=self.dir), (0, all_ok, b""))
+                    self.assertEqual(run(tool + ["-c", "ours.sum"], cwd=self.dir)[:2], (0, all_ok))
+
+                    self.write("one", b"changed")
+                    code, out, _ = ours(["-c", "theirs.sum"], cwd=self.dir)
+                    self.assertEqual((code, out), (1, all_ok.replace(b"one: OK", b"one: FAILED")))
+                    self.assertEqual(run(tool + ["-c", "ours.sum"], cwd=self.dir)[:2], (code, out))
+
+    def test_openssl_and_rhash_names_of_the_new_algorithms(self):
+        """OpenSSL's "SHA3-256(f)= " and "BLAKE2B-512(f)= " and rhash's BLAKE2b and
+        BLAKE2s tags check OK without -a."""
+        name = self.write("data", pattern(3000, 4))
+        lists = {}
+        if shutil.which("openssl"):
+            lists["openssl"] = b"".join(run(["openssl", "dgst", o, "--", name], cwd=self.dir)[1]
+                                        for o in ["-sha3-224", "-sha3-256", "-sha3-384", "-sha3-512",
+                                                  "-blake2b512", "-blake2s256"])
+        if shutil.which("rhash"):
+            lists["rhash"] = run(["rhash", "--bsd", "--blake2b", "--blake2s", "--sha3-256", "--sha3-512", "--",
+                                  name], cwd=self.dir)[1]
+        for label, content in lists.items():
+            with self.subTest(list=label):
+                lines = content.count(b"\n")
+                self.assertGreaterEqual(lines, 4)
+                self.write(label + ".sum", content)
+                self.assertEqual(ours(["-c", label + ".sum"], cwd=self.dir), (0, b"data: OK\n" * lines, b""))
 
     def test_warnings_name_the_algorithm(self):
         rows = {r.name: r for r in table()}
@@ -1391,15 +1452,17 @@ class UsageTest(Fixture):
         for row in rows:
             with self.subTest(algorithm=row.name):
                 self.assertEqual(row.bits % 8, 0)
-                # The engine's own name is the same algorithm as the command-line name.
-                self.assertEqual(row.engine.replace("-", "").lower(), row.name)
+                # The engine's own name is the same algorithm as one of the row's names
+                # ("SHA256" as sha256, "BLAKE2b-512" as blake2b-512, "SHA3-224" as sha3224).
+                spelled = {n.replace("-", "").lower() for n in [row.name, row.tag] + row.aliases}
+                self.assertIn(row.engine.replace("-", "").lower(), spelled)
 
     def test_self_test_runs_every_engine_and_names_its_code_path(self):
         hardware = hardware_paths()
         # The lane paths: the widest vector kernel the processor runs (the SHA kernels
         # shuffle bytes on whole ZMM registers, so they need AVX-512 BW besides), else
-        # the portable lanes, which is all arm64 has. Tiger stays single-stream and names
-        # no lane path.
+        # the portable lanes, which is all arm64 has. Tiger, BLAKE2 and SHA-3 stay
+        # single-stream and name no lane path.
         flags = set()
         if not target_is_arm64():
             with open("/proc/cpuinfo") as f:
@@ -1420,7 +1483,7 @@ class UsageTest(Fixture):
 
                 def named(name):
                     single = expected.get(name, "portable")
-                    if name == "tiger":
+                    if name not in LANE_ALGORITHMS:
                         return single
                     wide = lanes_of.get(name, 16)
                     widest = avx512 and (not name.startswith("sha") or "avx512bw" in flags)

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -41,7 +44,8 @@ TEST_P(Differential, MatchesEveryPeerOnRandomMessagesAndSplits)
 
     std::mt19937_64 Random(0x0DDC0FFEEULL + GetParam());
     std::vector<std::size_t> Lengths;
-    for (std::size_t Edge : {64u, 128u})
+    // The block edges of the 64- and 128-byte framings and BLAKE2, and the SHA-3 rates.
+    for (std::size_t Edge : {64u, 128u, 72u, 104u, 136u, 144u})
         for (std::size_t K = 1; K <= 3; ++K)
             for (std::size_t D = 0; D <= 2 * 17; ++D)
                 if (K * Edge + D >= 17)
@@ -68,8 +72,39 @@ TEST_P(Differential, MatchesEveryPeerOnRandomMessagesAndSplits)
     }
 }
 
+// Past 4 GiB, fed in pieces as a file is: BLAKE2s counts bytes in 32-bit words, so its
+// count carries into the high word there, the one carry of the new engines that a real
+// message reaches. 2^32 + 1000 zero bytes, from a mapping that costs no memory until
+// read.
+TEST(DifferentialBeyond4GiB, Blake2sCountCarriesAsItsPeersDo)
+{
+    constexpr std::size_t kMapped = std::size_t{1} << 28;
+    void* Pages = ::mmap(nullptr, kMapped, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(Pages, MAP_FAILED);
+    const auto* Zeros = static_cast<const std::uint8_t*>(Pages);
+    constexpr std::uint64_t kTotal = (std::uint64_t{1} << 32) + 1000;
+    const TEngineEntry& Entry = EngineNamed("blake2s256");
+    const std::string Algorithm(Entry.EngineName);
+    std::unique_ptr<THashEngine> E(Entry.Class().Create(nullptr));
+    E->Init();
+    auto Peer = peers::PeersFor(Algorithm).at(0).Make(Algorithm);
+    for (std::uint64_t Done = 0; Done < kTotal;) {
+        const std::size_t Piece = static_cast<std::size_t>(std::min<std::uint64_t>(kMapped, kTotal - Done));
+        E->Update(Zeros, static_cast<std::uint32_t>(Piece));
+        Peer->Update(Zeros, Piece);
+        Done += Piece;
+    }
+    ::munmap(Pages, kMapped);
+    EXPECT_EQ(FinishToHex(*E), Peer->FinalHex());
+}
+
 INSTANTIATE_TEST_SUITE_P(AllEngines, Differential, ::testing::Range<std::size_t>(0, Engines().size()),
-    [](const ::testing::TestParamInfo<std::size_t>& Info) { return std::string(Engines()[Info.param].Name); });
+    [](const ::testing::TestParamInfo<std::size_t>& Info) {
+        // Test names take letters, digits and '_' only: "sha3-256" becomes "sha3_256".
+        std::string Name(Engines()[Info.param].Name);
+        std::replace(Name.begin(), Name.end(), '-', '_');
+        return Name;
+    });
 
 } // namespace
 } // namespace orvanta

@@ -1,0 +1,249 @@
+// Reference digests of BLAKE2b (512, 256 and 384 bits), BLAKE2s-256 and SHA3-224 to
+// SHA3-512, produced once with coreutils' b2sum (-l for the shorter BLAKE2b), OpenSSL
+// (BLAKE2s, which b2sum lacks) and sha3sum: the standards' examples ("abc"; the 1600-bit
+// message of 200 bytes of 0xA3) and the lengths around the block edges, where BLAKE2
+// must still hold a full last block back for Final and SHA-3's padding takes a block
+// of its own or shares its last byte. Also what the shared contract does not reach:
+// BLAKE2's byte counter carrying into its high word and wrapping at its full width.
+
+#include "EngineTestSupport.h"
+
+#include "engine/Hashblake2.h"
+#include "engine/Hashsha3.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace orvanta {
+namespace {
+
+const bool kBlake2b = RegisterEngineFacts({&ClassOf<THash_blake2b>(), 31, "BLAKE2b-512", 512,
+    {
+        {"empty", "",
+            "786A02F742015903C6C6FD852552D272912F4740E15847618A86E217F71F5419"
+            "D25E1031AFEE585313896444934EB04B903A685B1448B755D56F701AFE9BE2CE"},
+        {"abc", "abc",
+            "BA80A53F981C4D0D6A2797B69F12F6E94C212F14685AC4B74B12BB6FDBFFA2D1"
+            "7D87C5392AAB792DC252D5DE4533CC9518D38AA8DBF1925AB92386EDD4009923"},
+        {"message digest", "message digest",
+            "3C26CE487B1C0F062363AFA3C675EBDBF5F4EF9BDC022CFBEF91E3111CDC2838"
+            "40D8331FC30A8A0906CFF4BCDBCD230C61AAEC60FDFAD457ED96B709A382359A"},
+        {"200 x 0xA3", std::string(kSha3Example1600),
+            "763688D800631280E9FFE005AF43679C5958CCEB80A42D20BAAC8858ECC25DBC"
+            "9870520C773E2B2D26FBC35F88F40987F88BCAA7AF5EED654CB7C15675852F39"},
+        {"127 a", Repeat('a', 127),
+            "94596B9D6199C807C40AE1A935F3633BA5A8DD5655F7F1BD44F5285B1CE8DBB0"
+            "054771EBA409539DF85A963296D28788807105153C90FA3EC3D761228E90F8B8"},
+        {"128 a", Repeat('a', 128),
+            "FC6C71F688F43EA7D60817478808F3CAC753E61571865C95ADBC2D9122C943A7"
+            "6B92C2CB1047EF3FE7BF6E436EC1D0A99A9E5B216780BF7FED9D7CA91D3A8F3B"},
+        {"129 a", Repeat('a', 129),
+            "55E6E0EB418149A8AF92FD9DDC99254781B2F522A131B4F4D984404B71A00E11"
+            "67B8124D5DCDDD4C6977B299392335D6EDD303DA6D344D74BBEF2D38101B232B"},
+        {"255 a", Repeat('a', 255),
+            "792EA4793169359D36F13F472D4B427B40C663C680F47932A0CF3A110E6D8430"
+            "5F46825DA8ADA4D83A6247BB09FB3BB1B5781186A81B2AFF8C9C39A597E447DD"},
+        {"256 a", Repeat('a', 256),
+            "0EEE13D0C73A2710C5015A8B4BE0A16120BB88F826B662951FFE4B3B81441CFD"
+            "CE1F712C58E237DBA72A0DAD7F9C86B9745EA0B4B3B850FF3A260FB7DF9D3E81"},
+        {"257 a", Repeat('a', 257),
+            "0D686CBCFF66401AB36B8A8E7FCF4085319EB296EAA55C4470C36BCCAFF2ECD4"
+            "B3572C32ED48E8BB97CC5D08302A79B3A26E751FEB7F565B19FA0D8F65247DD1"},
+    }});
+
+const bool kBlake2b256 = RegisterEngineFacts({&ClassOf<THash_blake2b256>(), 32, "BLAKE2b-256", 256,
+    {
+        {"empty", "", "0E5751C026E543B2E8AB2EB06099DAA1D1E5DF47778F7787FAAB45CDF12FE3A8"},
+        {"abc", "abc", "BDDD813C634239723171EF3FEE98579B94964E3BB1CB3E427262C8C068D52319"},
+        {"message digest", "message digest",
+            "31A65B562925C6FFEFDAFA0AD830F4E33EFF148856C2B4754DE273814ADF8B85"},
+        {"200 x 0xA3", std::string(kSha3Example1600),
+            "E6B91CB946C484410765105D964FA6C53ACC830587024FA3B12BA3C780E21D8E"},
+        {"127 a", Repeat('a', 127), "59E2F1ABA240F20AA591016F5EF429990BC9C2131DCD0D30F0FFD75ED18F317D"},
+        {"128 a", Repeat('a', 128), "AE2AA48507885C4C950FB809B2076F959CDE9F8EA6DA260D9A3587DF33DAC450"},
+        {"129 a", Repeat('a', 129), "2F64744A6DE0D2C0B56E64CF6E29A5AAA255010D415D51C75CCC82F73DCCD865"},
+        {"256 a", Repeat('a', 256), "EAE4D3A7627549B383179DC18049964F91A6FED14C9F3FB26705EDA3EEDA5558"},
+    }});
+
+const bool kBlake2b384 = RegisterEngineFacts({&ClassOf<THash_blake2b384>(), 33, "BLAKE2b-384", 384,
+    {
+        {"empty", "",
+            "B32811423377F52D7862286EE1A72EE540524380FDA1724A6F25D7978C6FD324"
+            "4A6CAF0498812673C5E05EF583825100"},
+        {"abc", "abc",
+            "6F56A82C8E7EF526DFE182EB5212F7DB9DF1317E57815DBDA46083FC30F54EE6"
+            "C66BA83BE64B302D7CBA6CE15BB556F4"},
+        {"message digest", "message digest",
+            "44C3965BD8F02ED299AD52FFB5BBA7C448DF242073C5520DC091A0CC55D024CD"
+            "D51569C339D0BF2B6CD746708683A0EF"},
+        {"200 x 0xA3", std::string(kSha3Example1600),
+            "F49EFC8C32489629A086F6D3489DDCA611A4D7E7B2BA0EB9682F3707E00C5A55"
+            "DFB346E0EECE0246B38990A4500FCD5D"},
+        {"127 a", Repeat('a', 127),
+            "88AA2C54F0F60E26A2619288A110E3F45B56F0EB31AE78F50B79A283678634D0"
+            "EFF091AA02C79AAA3751848E3CF35E9A"},
+        {"128 a", Repeat('a', 128),
+            "0BD02BBCA199EC748B5D3E391DEE4594C9CE78541AF3E4798D2AA5ED00CCE7BC"
+            "70027606CD3CD8DAF44DAFD15A3566DB"},
+        {"129 a", Repeat('a', 129),
+            "D7A9FB931381834C12884BCA2B81E183DC6A2E3F8633C9F0C9622CEE4C7C725B"
+            "688F30A62189129F2329BF9D11172360"},
+        {"256 a", Repeat('a', 256),
+            "F6940E75FDF48798246845D393905793A4AF7645F2121E1C8857BDCE5E4CC439"
+            "511FC17792CDD979F00F59B0DC970300"},
+    }});
+
+const bool kBlake2s256 = RegisterEngineFacts({&ClassOf<THash_blake2s256>(), 34, "BLAKE2s-256", 256,
+    {
+        {"empty", "", "69217A3079908094E11121D042354A7C1F55B6482CA1A51E1B250DFD1ED0EEF9"},
+        {"abc", "abc", "508C5E8C327C14E2E1A72BA34EEB452F37458B209ED63A294D999B4C86675982"},
+        {"message digest", "message digest",
+            "FA10AB775ACF89B7D3C8A6E823D586F6B67BDBAC4CE207FE145B7D3AC25CD28C"},
+        {"200 x 0xA3", std::string(kSha3Example1600),
+            "462F5A236559C276CD0BDAC7AE17EE36C279E968BEFE254E3EE04B7ED0A02B50"},
+        {"63 a", Repeat('a', 63), "9A4267618070AF968FF2A0FDAECC62B5C15AB91CB4A56424BA9FCAD20AAB417C"},
+        {"64 a", Repeat('a', 64), "651D2F5F20952EACAEA2FBA2F2AF2BCD633E511EA2D2E4C9AE2AC0D9FFB7B252"},
+        {"65 a", Repeat('a', 65), "045F8AE18932119BD051AC7BA5C73DB59892055FAD5C32F82D79A6543D92A497"},
+        {"127 a", Repeat('a', 127), "50424A14CFC0A3CDFCFAFB0EED5B7731BFC401A05CCC93F16ED9757F1B7529F2"},
+        {"128 a", Repeat('a', 128), "3AC477E27353F9019B81694AFE60C8049403784F91A58288428EA318BFA82809"},
+        {"129 a", Repeat('a', 129), "94F03F8FEBA7E07DD91153D178BB2D254E8CFD445024A77071F9329200D9517C"},
+    }});
+
+const bool kSha3_224 = RegisterEngineFacts({&ClassOf<THash_sha3_224>(), 35, "SHA3-224", 224,
+    {
+        {"empty", "", "6B4E03423667DBB73B6E15454F0EB1ABD4597F9A1B078E3F5B5A6BC7"},
+        {"abc", "abc", "E642824C3F8CF24AD09234EE7D3C766FC9A3A5168D0C94AD73B46FDF"},
+        {"message digest", "message digest", "18768BB4C48EB7FC88E5DDB17EFCF2964ABD7798A39D86A4B4A1E4C8"},
+        {"200 x 0xA3", std::string(kSha3Example1600), "9376816ABA503F72F96CE7EB65AC095DEEE3BE4BF9BBC2A1CB7E11E0"},
+        {"143 a", Repeat('a', 143), "73B1B22B54F515F626A6ABDDE6AF25CD4801DC6E9DC7FA3F77E1C122"},
+        {"144 a", Repeat('a', 144), "F9019111996DCF160E284E320FD6D8825CABCD41A5FFDC4C5E9D64B6"},
+        {"145 a", Repeat('a', 145), "7F0521C84AEACC8A46ABA17171ACBDD22522509A71C663257FBDEE0E"},
+        {"288 a", Repeat('a', 288), "DA3443B7DEF69A88F105249A0F6CFF48E4B94FD4871C9C458405829C"},
+    }});
+
+const bool kSha3_256 = RegisterEngineFacts({&ClassOf<THash_sha3_256>(), 36, "SHA3-256", 256,
+    {
+        {"empty", "", "A7FFC6F8BF1ED76651C14756A061D662F580FF4DE43B49FA82D80A4B80F8434A"},
+        {"abc", "abc", "3A985DA74FE225B2045C172D6BD390BD855F086E3E9D525B46BFE24511431532"},
+        {"message digest", "message digest",
+            "EDCDB2069366E75243860C18C3A11465ECA34BCE6143D30C8665CEFCFD32BFFD"},
+        {"200 x 0xA3", std::string(kSha3Example1600),
+            "79F38ADEC5C20307A98EF76E8324AFBFD46CFD81B22E3973C65FA1BD9DE31787"},
+        {"135 a", Repeat('a', 135), "8094BB53C44CFB1E67B7C30447F9A1C33696D2463ECC1D9C92538913392843C9"},
+        {"136 a", Repeat('a', 136), "3FC5559F14DB8E453A0A3091EDBD2BC25E11528D81C66FA570A4EFDCC2695EE1"},
+        {"137 a", Repeat('a', 137), "F8D6846CEDD2CCFADF15C5879EF95AF724D799EED7391FB1C91F95344E738614"},
+        {"272 a", Repeat('a', 272), "A490357B9B3FB39D0A89A117734E5B020B1F33C7BF3FA3575C396425432003D3"},
+    }});
+
+const bool kSha3_384 = RegisterEngineFacts({&ClassOf<THash_sha3_384>(), 37, "SHA3-384", 384,
+    {
+        {"empty", "",
+            "0C63A75B845E4F7D01107D852E4C2485C51A50AAAA94FC61995E71BBEE983A2A"
+            "C3713831264ADB47FB6BD1E058D5F004"},
+        {"abc", "abc",
+            "EC01498288516FC926459F58E2C6AD8DF9B473CB0FC08C2596DA7CF0E49BE4B2"
+            "98D88CEA927AC7F539F1EDF228376D25"},
+        {"message digest", "message digest",
+            "D9519709F44AF73E2C8E291109A979DE3D61DC02BF69DEF7FBFFDFFFE6627515"
+            "13F19AD57E17D4B93BA1E484FC1980D5"},
+        {"200 x 0xA3", std::string(kSha3Example1600),
+            "1881DE2CA7E41EF95DC4732B8F5F002B189CC1E42B74168ED1732649CE1DBCDD"
+            "76197A31FD55EE989F2D7050DD473E8F"},
+        {"103 a", Repeat('a', 103),
+            "AF61FB4FD1C6AFE80857FCBA888318A0A1426635B4509F09707E3787630BDB62"
+            "1655FFA54F5884088CCC000F81436414"},
+        {"104 a", Repeat('a', 104),
+            "3A4F3B6284E571238884E95655E8C8A60E068E4059A9734ABC08823A900D1615"
+            "92860243F00619AE699A29092ED91A16"},
+        {"105 a", Repeat('a', 105),
+            "CB73AB2F8F5FBB13F0E115A7062BA1644AA16534AA80D076EF27F8550DEB900D"
+            "89BDFA169B45073223ACADB6001204D3"},
+        {"208 a", Repeat('a', 208),
+            "05480F3D469C7859F5E04D3A97D8E00CEDDBC1400DA0BCACF427F39DE104298C"
+            "67A2BB5DDC988C93002F288B6324B481"},
+    }});
+
+const bool kSha3_512 = RegisterEngineFacts({&ClassOf<THash_sha3_512>(), 38, "SHA3-512", 512,
+    {
+        {"empty", "",
+            "A69F73CCA23A9AC5C8B567DC185A756E97C982164FE25859E0D1DCC1475C80A6"
+            "15B2123AF1F5F94C11E3E9402C3AC558F500199D95B6D3E301758586281DCD26"},
+        {"abc", "abc",
+            "B751850B1A57168A5693CD924B6B096E08F621827444F70D884F5D0240D2712E"
+            "10E116E9192AF3C91A7EC57647E3934057340B4CF408D5A56592F8274EEC53F0"},
+        {"message digest", "message digest",
+            "3444E155881FA15511F57726C7D7CFE80302A7433067B29D59A71415CA9DD141"
+            "AC892D310BC4D78128C98FDA839D18D7F0556F2FE7ACB3C0CDA4BFF3A25F5F59"},
+        {"200 x 0xA3", std::string(kSha3Example1600),
+            "E76DFAD22084A8B1467FCF2FFA58361BEC7628EDF5F3FDC0E4805DC48CAEECA8"
+            "1B7C13C30ADF52A3659584739A2DF46BE589C51CA1A4A8416DF6545A1CE8BA00"},
+        {"71 a", Repeat('a', 71),
+            "070FAF98D2A8FDDF8ED886408744DC06456096C2E045F26F3C7B010530E6BBB3"
+            "DB535A54D636856F4E0E1E982461CB9A7E8E57FF8895CFF1619AF9F0E486E28C"},
+        {"72 a", Repeat('a', 72),
+            "A8AE722A78E10CBBC413886C02EB5B369A03F6560084AFF566BD597BB7AD8C1C"
+            "CD86E81296852359BF2FADDB5153C0A7445722987875E74287ADAC21ADEBE952"},
+        {"73 a", Repeat('a', 73),
+            "23E6A8815F8201DBBF6A5463BE8DCADB1ACEA9DF5F8998954E59AC9565CF6D29"
+            "B17AA27A5E8B0FC06343DB6122D6E544D27583DDC78504D08203217E7E65B6BD"},
+        {"144 a", Repeat('a', 144),
+            "446CD4D7BA19510DCC776B21045BC68D424B5B840E14685E149BB238B5F473C0"
+            "356B69E04F0F5785EEFCE20FF09E678B080D8AAC64568C5EDF001CD32B2ED7A8"},
+    }});
+
+template <class T>
+class Blake2Framing : public ::testing::Test {};
+using TBlake2Engines = ::testing::Types<THash_blake2b, THash_blake2s256>;
+TYPED_TEST_SUITE(Blake2Framing, TBlake2Engines);
+
+// The counter counts bytes in two words: set through the seam just below the top of
+// the low word, the next blocks carry one into the high word; at the top of both, the
+// count wraps to the bytes of the next block, as the standard's counter of 2w bits does.
+TYPED_TEST(Blake2Framing, CarriesIntoItsHighWordAndWrapsAtItsFullWidth)
+{
+    using TWord = typename TypeParam::TWord;
+    constexpr std::size_t kBlock = TypeParam::kBlockSize;
+    constexpr TUint128 kLowTop = TUint128{std::numeric_limits<TWord>::max()};
+    const std::string M = PatternBytes(2 * kBlock + 1);
+
+    TypeParam E;
+    E.Init();
+    TEngineProbe::SetBlake2Counter(E, kLowTop - kBlock + 1);
+    E.Update(M.data(), static_cast<std::uint32_t>(M.size()));
+    // Two blocks compressed, the last byte waiting for Final.
+    EXPECT_EQ(TEngineProbe::Blake2Counter(E), kLowTop + kBlock + 1);
+    EXPECT_EQ(TEngineProbe::BufferIndex(E), 1u);
+
+    const TUint128 kAllTop = (kLowTop << (8 * sizeof(TWord))) | kLowTop;
+    E.Init();
+    TEngineProbe::SetBlake2Counter(E, kAllTop);
+    E.Update(M.data(), static_cast<std::uint32_t>(M.size()));
+    EXPECT_EQ(TEngineProbe::Blake2Counter(E), 2 * kBlock - 1);
+
+    // Only the counter went into the state differently: a message started from a
+    // counter that is not zero is a different digest.
+    std::uint8_t Moved[TypeParam::kIdentity.HashSize / 8];
+    E.Final(Moved);
+    EXPECT_NE(BytesToHex(Moved, sizeof Moved), DigestHex(ClassOf<TypeParam>(), M));
+}
+
+// A full block that arrives last is the message's last block, so it waits in Block
+// with the flag still to come, however it was fed.
+TYPED_TEST(Blake2Framing, HoldsAFullLastBlockBackUntilFinal)
+{
+    constexpr std::size_t kBlock = TypeParam::kBlockSize;
+    const std::string M = PatternBytes(2 * kBlock);
+    for (const std::size_t First : {std::size_t{0}, std::size_t{1}, kBlock, 2 * kBlock}) {
+        SCOPED_TRACE(First);
+        TypeParam E;
+        E.Init();
+        E.Update(M.data(), static_cast<std::uint32_t>(First));
+        E.Update(M.data() + First, static_cast<std::uint32_t>(M.size() - First));
+        EXPECT_EQ(TEngineProbe::BufferIndex(E), kBlock);
+        EXPECT_EQ(TEngineProbe::Blake2Counter(E), kBlock);
+    }
+}
+
+} // namespace
+} // namespace orvanta

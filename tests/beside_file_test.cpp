@@ -64,6 +64,17 @@ TPastedVerdict Judge(const TBesideList& List, const std::string& Content = kCont
         [](const TEngineEntry& Engine) { return std::string(Engine.EngineName); });
 }
 
+// Every engine whose digest is as long as Engine's, in registry order: what a line of
+// that length means when nothing names its algorithm.
+std::vector<std::string> OfLength(std::string_view Engine)
+{
+    std::vector<std::string> Names;
+    for (const TEngineEntry& Entry : Engines())
+        if (Entry.DigestBytes == EngineNamed(Engine).DigestBytes)
+            Names.emplace_back(Entry.Name);
+    return Names;
+}
+
 std::vector<TBesideList> Find(const TTempDir& Dir, const std::string& Base = "dl.iso")
 {
     return FindBesideLists(Dir.Path(Base), EngineNamed("sha256"));
@@ -74,7 +85,7 @@ TEST(BesideFile, EveryNameOfAListIsFoundWhateverItsCase)
     struct TCase {
         std::string List;
         std::string_view Engine;                 // the algorithm of its line
-        std::vector<std::string> Candidates;     // the engines its line may mean
+        std::vector<std::string> Candidates;     // the engines its line may mean; empty: every one of its length
     };
     const std::vector<TCase> Cases = {
         {"dl.iso.md5", "md5", {"md5"}},
@@ -85,8 +96,8 @@ TEST(BesideFile, EveryNameOfAListIsFoundWhateverItsCase)
         {"dl.iso.Sha256Sum", "sha256", {"sha256"}},
         {"dl.iso.SHA512", "sha512", {"sha512"}},
         {"dl.iso.sha512sum", "sha512", {"sha512"}},
-        {"dl.iso.DIGESTS", "md5", {"md4", "md5", "ripemd128"}},
-        {"dl.iso.checksum", "sha1", {"sha1", "ripemd160"}},
+        {"dl.iso.DIGESTS", "md5", {}},
+        {"dl.iso.checksum", "sha1", {}},
         {"MD5SUMS", "md5", {"md5"}},
         {"sha1sums", "sha1", {"sha1"}},
         {"SHA256SUMS", "sha256", {"sha256"}},
@@ -94,10 +105,10 @@ TEST(BesideFile, EveryNameOfAListIsFoundWhateverItsCase)
         {"md5sums.txt", "md5", {"md5"}},
         {"Sha256Sums.TXT", "sha256", {"sha256"}},
         {"SHA512SUMS.txt", "sha512", {"sha512"}},
-        {"CHECKSUM", "sha256", {"sha256"}},
-        {"checksums", "md5", {"md4", "md5", "ripemd128"}},
-        {"Fedora-Workstation-40-1.14-x86_64-CHECKSUM", "sha256", {"sha256"}},
-        {"release-checksum", "sha1", {"sha1", "ripemd160"}},
+        {"CHECKSUM", "sha256", {}},
+        {"checksums", "md5", {}},
+        {"Fedora-Workstation-40-1.14-x86_64-CHECKSUM", "sha256", {}},
+        {"release-checksum", "sha1", {}},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.List);
@@ -109,7 +120,7 @@ TEST(BesideFile, EveryNameOfAListIsFoundWhateverItsCase)
         const TPastedDigests& Digests = Lists[0].Digests;
         EXPECT_EQ(Digests.Problem, "");
         EXPECT_EQ(Digests.BaseName, "dl.iso");
-        EXPECT_EQ(NamesOf(Digests.Needed()), C.Candidates);
+        EXPECT_EQ(NamesOf(Digests.Needed()), C.Candidates.empty() ? OfLength(C.Engine) : C.Candidates);
         const TPastedVerdict Verdict = Judge(Lists[0]);
         EXPECT_TRUE(Verdict.Match);
         EXPECT_EQ(Verdict.Headline, "The digests match");
@@ -265,7 +276,8 @@ TEST(BesideFile, EveryLineFormTheCheckerReads)
         Dir.Write("CHECKSUM", Line);
         const std::vector<TBesideList> Lists = Find(Dir);
         ASSERT_EQ(Lists.size(), 1U);
-        EXPECT_EQ(NamesOf(Lists[0].Digests.Needed()), std::vector<std::string>{"sha256"});
+        const bool Tagged = Line.find('(') != std::string::npos;
+        EXPECT_EQ(NamesOf(Lists[0].Digests.Needed()), Tagged ? std::vector<std::string>{"sha256"} : OfLength("sha256"));
         EXPECT_TRUE(Judge(Lists[0]).Match);
     }
 
@@ -289,7 +301,8 @@ TEST(BesideFile, TaggedListsSayTheirAlgorithms)
                           "SHA256 (other.iso) = " + DigestOf("sha256", "other") + "\n"
                           "SHA256 (dl.iso) = " + DigestOf("sha256") + "\n"
                           "MD5 (dl.iso) = " + DigestOf("md5") + "\n"
-                          "BLAKE2b (dl.iso) = " + std::string(128, 'e') + "\n");
+                          "BLAKE2b (dl.iso) = " + DigestOf("blake2b") + "\n"
+                          "SHAKE256 (dl.iso) = " + std::string(64, 'e') + "\n");
     Dir.Write("MD5SUMS", "SHA1 (dl.iso) = " + DigestOf("sha1") + "\n");
     const std::vector<TBesideList> Lists = Find(Dir);
     ASSERT_EQ(NamesOf(Lists), (std::vector<std::string>{"MD5SUMS", "CHECKSUM"}));
@@ -298,39 +311,40 @@ TEST(BesideFile, TaggedListsSayTheirAlgorithms)
     EXPECT_TRUE(Judge(Lists[0]).Match);
 
     const TPastedDigests& Checksum = Lists[1].Digests;
-    EXPECT_EQ(NamesOf(Checksum.Needed()), (std::vector<std::string>{"md5", "sha256"}));
-    EXPECT_EQ(Checksum.Unchecked, std::vector<std::string>{"BLAKE2b"});
+    EXPECT_EQ(NamesOf(Checksum.Needed()), (std::vector<std::string>{"md5", "sha256", "blake2b"}));
+    EXPECT_EQ(Checksum.Unchecked, std::vector<std::string>{"SHAKE256"});
     const TPastedVerdict Verdict = Judge(Lists[1]);
     EXPECT_TRUE(Verdict.Match);
-    EXPECT_EQ(Verdict.Sections.size(), 2U);
+    EXPECT_EQ(Verdict.Sections.size(), 3U);
     ASSERT_FALSE(Verdict.Notes.empty());
-    EXPECT_EQ(Verdict.Notes.back(), "The BLAKE2b digest was not checked: BLAKE2b digests cannot be checked here.");
+    EXPECT_EQ(Verdict.Notes.back(), "The SHAKE256 digest was not checked: SHAKE256 digests cannot be checked here.");
 }
 
 // A list named after an algorithm no engine computes is never read as another of the
 // same length; neither is a section of a DIGESTS list that a comment gives to one.
 TEST(BesideFile, DigestsOfAlgorithmsNotHereAreNeverComparedAsOthers)
 {
-    if (EngineCalled("b2") != nullptr)
-        GTEST_SKIP() << "BLAKE2b is computed here";
     const TTempDir Dir;
     Dir.Write("dl.iso", kContent);
-    // 128 digits, as long as SHA-512's; read as SHA-512 they would "differ".
-    const std::string Blake2b(128, 'b');
-    Dir.Write("B2SUMS", Blake2b + "  dl.iso\n");
-    Dir.Write("dl.iso.DIGESTS", "# BLAKE2B HASH\n" + Blake2b + "  dl.iso\n# SHA512 HASH\n" + DigestOf("sha512")
-            + "  dl.iso\n");
+    // A DIGESTS list of sections, each named by a comment: BLAKE2b and SHA-512 digests
+    // are both 128 digits long, and SM3's as long as SHA-256's. Each is judged under its
+    // own algorithm only; SM3, which no engine here computes, is noted and never read as
+    // SHA-256 (64 digits of "5" would "differ").
+    Dir.Write("dl.iso.DIGESTS", "# BLAKE2B HASH\n" + DigestOf("blake2b") + "  dl.iso\n# SHA512 HASH\n"
+            + DigestOf("sha512") + "  dl.iso\n# SM3 HASH\n" + std::string(64, '5') + "  dl.iso\n");
+    Dir.Write("B2SUMS", DigestOf("blake2b") + "  dl.iso\n");
     const std::vector<TBesideList> Lists = Find(Dir);
     ASSERT_EQ(NamesOf(Lists), (std::vector<std::string>{"dl.iso.DIGESTS", "B2SUMS"}));
 
-    EXPECT_EQ(NamesOf(Lists[0].Digests.Needed()), std::vector<std::string>{"sha512"});
-    EXPECT_EQ(Lists[0].Digests.Unchecked, std::vector<std::string>{"BLAKE2b"});
+    EXPECT_EQ(NamesOf(Lists[0].Digests.Needed()), (std::vector<std::string>{"sha512", "blake2b"}));
+    EXPECT_EQ(Lists[0].Digests.Unchecked, std::vector<std::string>{"SM3"});
     EXPECT_TRUE(Judge(Lists[0]).Match);
 
-    EXPECT_EQ(Lists[1].Digests.Problem, "BLAKE2b digests cannot be checked here.");
-    EXPECT_TRUE(Lists[1].Digests.Groups.empty());
-    EXPECT_FALSE(Judge(Lists[1]).Match);
+    // A list named after BLAKE2b says nothing of a SHA-512 digest of the same length.
+    EXPECT_EQ(NamesOf(Lists[1].Digests.Needed()), std::vector<std::string>{"blake2b"});
+    EXPECT_TRUE(Judge(Lists[1]).Match);
     EXPECT_EQ(BesideListSays(Lists[1], EngineNamed("sha512"), DigestOf("sha512")), TBesideVerdict::NoLine);
+    EXPECT_EQ(BesideListSays(Lists[1], EngineNamed("blake2b"), DigestOf("blake2b")), TBesideVerdict::Match);
 }
 
 // Only the signed part of a clear-signed list counts, its dash-escaped lines restored.

@@ -9,6 +9,7 @@
 #include "Unit1.h"
 #include "Unit2.h"
 
+#include "engine/Registry.h"
 #include "tests/TempDir.h"
 
 #include <QAccessible>
@@ -144,6 +145,15 @@ private:
 
     // Each digest run makes one engine owned by the window.
     static int Runs(TForm1& Form) { return Form.Components().ComponentCount(); }
+
+    // How many engines give a digest of Bytes bytes: what an untagged digest of that
+    // length may mean, every one of them computed in its one read.
+    static int OfLength(std::size_t Bytes)
+    {
+        const auto All = orvanta::Engines();
+        return static_cast<int>(
+            std::count_if(All.begin(), All.end(), [Bytes](const orvanta::TEngineEntry& E) { return E.DigestBytes == Bytes; }));
+    }
 
 private slots:
     void initTestCase() { orvanta::PrepareApplication(); }
@@ -375,9 +385,11 @@ private slots:
             TModalAnswerer Answerer;
             Form.CompareWithClipboard();
             QVERIFY2(ShowedOneBox(Answerer.Boxes, C.Title, C.Text, C.Icon), C.What);
-            // It computed first when there was a digest to compare, and only then.
+            // It computed first when there was a digest to compare, and only then: every
+            // algorithm of the length, or the one a tag names.
             const bool Verdict = C.Text.startsWith("The digests");
-            QCOMPARE(Runs(Form), Before + (Verdict ? 1 : 0));
+            const bool Tagged = C.Clipboard.startsWith("SHA256 (");
+            QCOMPARE(Runs(Form), Before + (Verdict ? (Tagged ? 1 : OfLength(32)) : 0));
             QCOMPARE(Form.EditHash->text(), Verdict ? kSha256OfAbc : QString());
             if (!Verdict)
                 continue;
@@ -396,9 +408,10 @@ private slots:
         QGuiApplication::clipboard()->setText(kSha256OfAbc);
         TModalAnswerer Answerer;
         Form.SBHash->click();
-        const int Computed = Runs(Form);
-        Form.CompareWithClipboard(); // the digest shown is the one to compare
-        QCOMPARE(Runs(Form), Computed);
+        int Computed = Runs(Form);
+        Form.CompareWithClipboard(); // the digest shown is not computed again, the others of its length are
+        QCOMPARE(Runs(Form), Computed + OfLength(32) - 1);
+        Computed = Runs(Form);
 
         // A 32-digit digest: the three algorithms of that length, in one read.
         QGuiApplication::clipboard()->setText(kMd5OfAbc.toLower());
@@ -470,6 +483,27 @@ private slots:
     }
 
     // A digest remembered from an earlier read is no verdict on a file rewritten since.
+    // A BLAKE2b line from a PKGBUILD or b2sums: as long as SHA-512's, judged under
+    // BLAKE2b; the field shows BLAKE2b's digest with its name, and the list, which does
+    // not offer BLAKE2b, stays where it was.
+    void aMatchUnderAnAlgorithmOutsideTheListIsNamed()
+    {
+        const QString Blake2b = "ba80a53f981c4d0d6a2797b69f12f6e94c212f14685ac4b74b12bb6fdbffa2d17d87c5392aab792dc252d5de4533cc9518d38aa8dbf1925ab92386edd4009923";
+        for (const QString& Pasted : {"b2sums=('" + Blake2b + "')", Blake2b + "  abc.txt", "BLAKE2b (abc.txt) = " + Blake2b}) {
+            TForm1& Form = FormWithAbc(kSha256Row);
+            QGuiApplication::clipboard()->setText(Pasted);
+            TModalAnswerer Answerer;
+            Form.CompareWithClipboard();
+            QVERIFY2(ShowedOneBox(Answerer.Boxes, "Compare with clipboard", "The digests match", QMessageBox::Information),
+                qPrintable(Pasted));
+            QCOMPARE(Form.CBoxHash->currentIndex(), kSha256Row);
+            QCOMPARE(Form.EditHash->text(), Blake2b.toUpper());
+            QVERIFY2(Form.EditHash->accessibleDescription().endsWith("BLAKE2b of abc.txt"),
+                qPrintable(Form.EditHash->accessibleDescription()));
+            QVERIFY(Answerer.Boxes[0].Details.contains("BLAKE2b of abc.txt"));
+        }
+    }
+
     void aRewrittenFileIsReadAgain()
     {
         TForm1& Form = FormWithAbc(kSha256Row);
@@ -481,7 +515,7 @@ private slots:
         FDir->Write("abc.txt", "abd");
         QGuiApplication::clipboard()->setText(kSha256OfAbc);
         Form.CompareWithClipboard();
-        QCOMPARE(Runs(Form), Computed + 1);
+        QCOMPARE(Runs(Form), Computed + OfLength(32)); // SHA-256 again too: the file changed
         QCOMPARE(Answerer.Boxes.size(), std::size_t{1});
         QCOMPARE(Answerer.Boxes[0].Text, QString("The digests differ"));
         QVERIFY(Form.EditHash->text() != kSha256OfAbc);

@@ -47,6 +47,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -225,6 +226,12 @@ std::optional<orvanta::TChosenFile> OneLocalFile(const QMimeData& Dropped)
     return std::move(Named.File);
 }
 
+// T1: the threads the window starts and does not wait for (jobs, looks at the file
+// system). Counted up by the window's thread before one starts, down by the thread as
+// the last thing it does with anything shared (release), read after the event loop
+// has ended (acquire): zero then means no such thread touches anything any more.
+std::atomic<int> gThreadsAtWork{0};
+
 // Runs Work on a thread of its own, and Then with what it gave on Context's thread, unless
 // Context has gone by then. Work must own all it touches (it gets copies), so a thread
 // the file system holds for good harms nothing when it ends, or never does.
@@ -236,10 +243,15 @@ void RunOffThread(QObject* Context, TWork Work, TThen Then)
         std::optional<TResult> Result; // under Lock: set once by the thread
     };
     auto Shared = std::make_shared<TShared>();
-    std::thread([Shared, Work = std::move(Work)] {
+    gThreadsAtWork.fetch_add(1, std::memory_order_relaxed);
+    std::thread([Shared, Work = std::move(Work)]() mutable {
         TResult Result = Work();
-        const std::lock_guard Hold(Shared->Lock);
-        Shared->Result = std::move(Result);
+        {
+            const std::lock_guard Hold(Shared->Lock);
+            Shared->Result = std::move(Result);
+        }
+        Shared.reset();
+        gThreadsAtWork.fetch_sub(1, std::memory_order_release);
     }).detach();
     // Looked at from Context's own event loop, so Then runs where Context lives; a
     // timer rather than a queued call, which the thread would have to aim at an object
@@ -261,6 +273,11 @@ void RunOffThread(QObject* Context, TWork Work, TThen Then)
 }
 
 } // namespace
+
+bool TForm1::ThreadsStillAtWork() noexcept
+{
+    return gThreadsAtWork.load(std::memory_order_acquire) != 0;
+}
 
 TForm1::TForm1(QWidget* Parent)
     : QWidget(Parent,
@@ -514,7 +531,12 @@ bool TForm1::RunDigestJob(const std::vector<const orvanta::TEngineEntry*>& Engin
     using TStep = TJobRun::TStep;
     const QString Chosen = OpenDialog1.FileName();
     auto Run = std::make_shared<TJobRun>(ChosenBytes(), &FComponents);
-    std::thread([Run] { RunJobThread(Run); }).detach();
+    gThreadsAtWork.fetch_add(1, std::memory_order_relaxed);
+    std::thread([Run]() mutable {
+        RunJobThread(Run);
+        Run.reset();
+        gThreadsAtWork.fetch_sub(1, std::memory_order_release);
+    }).detach();
 
     // What is computed is chosen once the file is open, from the version the job will
     // read: digests known of that same version are not computed again, and when the

@@ -105,6 +105,12 @@ public:
     // 0.3 s); Escape or closing the window cancels it.
     bool JobInProgress() const noexcept { return FBusy != nullptr && FBusy->ShowsProgress; }
 
+    // Whether a thread the window gave up on (a file system that stopped answering) may
+    // still be at work: the program then ends without running its exit handlers, which
+    // such a thread could meet half-way, and which may themselves wait to stop every
+    // thread (a leak check), something a thread held in the kernel never does.
+    static bool ThreadsStillAtWork() noexcept;
+
     // Owner of the engine components and of the engine of every digest run: they live,
     // wiped, until the window goes.
     orvanta::TComponent& Components() noexcept { return FComponents; }

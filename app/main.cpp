@@ -182,6 +182,10 @@ int main(int argc, char** argv)
         Form1->ChooseFileFromCommandLine(Line.FileName);
     Form1->show();
     const int ExitCode = QApplication::exec();
+    if (TForm1::ThreadsStillAtWork()) {
+        std::fflush(nullptr);
+        std::_Exit(ExitCode);
+    }
     Form1 = nullptr;
     return ExitCode;
 }

@@ -51,19 +51,7 @@ std::string_view Trim(std::string_view Text) noexcept
     return Text;
 }
 
-// The algorithm a name means: an engine here, or one no engine here computes.
-struct TAlgorithm {
-    const TEngineEntry* Engine = nullptr;
-    const TUnknownAlgorithm* Unknown = nullptr;
-    explicit operator bool() const noexcept { return Engine != nullptr || Unknown != nullptr; }
-};
-
-TAlgorithm AlgorithmCalled(std::string_view Name)
-{
-    if (const TEngineEntry* Entry = EngineCalled(Name))
-        return {Entry, nullptr};
-    return {nullptr, UnknownAlgorithmCalled(Name)};
-}
+using TAlgorithm = TNamedAlgorithm;
 
 // How specific a list's name is to the file: the lower, the earlier it is offered.
 enum TRank : int {

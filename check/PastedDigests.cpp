@@ -128,27 +128,22 @@ std::string_view Unwrap(std::string_view Text) noexcept
     }
 }
 
-// The algorithm a name means: an engine here, or one of those that are not.
-struct TAlgorithm {
-    const TEngineEntry* Engine = nullptr;
-    const TUnknownAlgorithm* Unknown = nullptr;
-    explicit operator bool() const noexcept { return Engine != nullptr || Unknown != nullptr; }
-};
+using TAlgorithm = TNamedAlgorithm;
 
-TAlgorithm AlgorithmCalled(std::string_view Name)
+// What a name in pasted text means: as the registry and its neighbour say, once the
+// quotes and brackets around it are off, or the name of a tool or its list.
+TAlgorithm PastedAlgorithmCalled(std::string_view Name)
 {
     Name = Unwrap(Name);
-    if (const TEngineEntry* Entry = EngineCalled(Name))
-        return {Entry, nullptr};
-    if (const TUnknownAlgorithm* Entry = UnknownAlgorithmCalled(Name))
-        return {nullptr, Entry};
+    if (const TAlgorithm Named = AlgorithmCalled(Name))
+        return Named;
     // The names of the tools and of their lists: "sha256sum", "sha256sums", "b2sums".
     for (const std::string_view Suffix : {"sums", "sum"}) {
         if (Name.size() > Suffix.size()) {
             std::string Lowered(Name);
             std::transform(Lowered.begin(), Lowered.end(), Lowered.begin(), Lower);
             if (Lowered.ends_with(Suffix))
-                return AlgorithmCalled(Name.substr(0, Name.size() - Suffix.size()));
+                return PastedAlgorithmCalled(Name.substr(0, Name.size() - Suffix.size()));
         }
     }
     return {};
@@ -159,16 +154,16 @@ TAlgorithm AlgorithmCalled(std::string_view Name)
 TAlgorithm LabelledAlgorithm(std::string_view Label)
 {
     Label = Trim(Label);
-    if (const TAlgorithm Named = AlgorithmCalled(Label))
+    if (const TAlgorithm Named = PastedAlgorithmCalled(Label))
         return Named;
     const std::size_t Open = Label.find('(');
     const std::size_t Close = Label.rfind(')');
     if (Open != std::string_view::npos && Close != std::string_view::npos && Open < Close)
-        if (const TAlgorithm Named = AlgorithmCalled(Trim(Label.substr(Open + 1, Close - Open - 1))))
+        if (const TAlgorithm Named = PastedAlgorithmCalled(Trim(Label.substr(Open + 1, Close - Open - 1))))
             return Named;
     while (!Label.empty()) {
         const std::size_t End = std::min(Label.find_first_of(" \t"), Label.size());
-        if (const TAlgorithm Named = AlgorithmCalled(Label.substr(0, End)))
+        if (const TAlgorithm Named = PastedAlgorithmCalled(Label.substr(0, End)))
             return Named;
         Label = Trim(Label.substr(End));
     }
@@ -424,7 +419,7 @@ bool TReader::TaggedUnknown(std::string_view Line)
         return false;
     if (Trim(Line.substr(Close + 1)).substr(0, 1) != "=")
         return false;
-    const TAlgorithm Named = AlgorithmCalled(Tag);
+    const TAlgorithm Named = PastedAlgorithmCalled(Tag);
     if (Named.Unknown == nullptr)
         return false;
     TRecord Record;
@@ -547,7 +542,7 @@ bool TReader::Labelled(std::string_view Line)
         std::transform(Key.begin(), Key.end(), Key.begin(), Lower);
         // PowerShell's list: "Algorithm : SHA256", "Hash : ...", "Path : C:\dl.iso".
         if (Key == "algorithm") {
-            if (const TAlgorithm Named = AlgorithmCalled(Value)) {
+            if (const TAlgorithm Named = PastedAlgorithmCalled(Value)) {
                 FSoftLabel = Named;
                 return true;
             }
@@ -567,7 +562,7 @@ bool TReader::Labelled(std::string_view Line)
     // An algorithm's name, then the digest and perhaps a name.
     const std::string_view Trimmed = Trim(Line);
     const std::size_t Word = std::min(Trimmed.find_first_of(" \t"), Trimmed.size());
-    if (const TAlgorithm Named = AlgorithmCalled(Trimmed.substr(0, Word)); Named && Word < Trimmed.size()) {
+    if (const TAlgorithm Named = PastedAlgorithmCalled(Trimmed.substr(0, Word)); Named && Word < Trimmed.size()) {
         const std::string_view Rest = Trim(Trimmed.substr(Word));
         std::optional<std::vector<std::string>> Chunks = HexChunks(Unwrap(Rest));
         if (Chunks) {

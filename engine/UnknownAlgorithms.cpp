@@ -1,5 +1,7 @@
 #include "UnknownAlgorithms.h"
 
+#include "Registry.h"
+
 #include <array>
 
 namespace orvanta {
@@ -84,6 +86,13 @@ const TUnknownAlgorithm* UnknownAlgorithmCalled(std::string_view AnyName) noexce
         if (SameLoosely(Entry.Name, AnyName) || IsLabel(Entry.Labels, AnyName))
             return &Entry;
     return nullptr;
+}
+
+TNamedAlgorithm AlgorithmCalled(std::string_view AnyName) noexcept
+{
+    if (const TEngineEntry* Entry = EngineCalled(AnyName))
+        return {Entry, nullptr};
+    return {nullptr, UnknownAlgorithmCalled(AnyName)};
 }
 
 } // namespace orvanta

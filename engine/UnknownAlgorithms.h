@@ -13,6 +13,8 @@
 
 namespace orvanta {
 
+struct TEngineEntry;
+
 struct TUnknownAlgorithm {
     std::string_view Name;   // as shown to people: "BLAKE3", "SHAKE256"
     std::string_view Labels; // further names, tags and labels, separated by spaces
@@ -24,5 +26,14 @@ std::span<const TUnknownAlgorithm> UnknownAlgorithms() noexcept;
 // The entry a name means: its display name or one of its labels, case, '-' and '_'
 // ignored ("shake_256", "SHAKE-256", "xxh3", "b3sums"); nullptr when none does.
 const TUnknownAlgorithm* UnknownAlgorithmCalled(std::string_view AnyName) noexcept;
+
+// The algorithm a name means: an engine of the registry, looked for first, or one of
+// those no engine computes; neither when the name means none.
+struct TNamedAlgorithm {
+    const TEngineEntry* Engine = nullptr;
+    const TUnknownAlgorithm* Unknown = nullptr;
+    explicit operator bool() const noexcept { return Engine != nullptr || Unknown != nullptr; }
+};
+TNamedAlgorithm AlgorithmCalled(std::string_view AnyName) noexcept;
 
 } // namespace orvanta

@@ -5,6 +5,7 @@
 #include "NameEntries.h"
 #include "Names.h"
 
+#include "lists/DigestLines.h"
 #include "multifile/Workers.h"
 
 #include <optional>
@@ -18,27 +19,6 @@ using multifile::TFileNames;
 using multifile::TNameEntry;
 using multifile::TOrderedRun;
 using multifile::TOutcome;
-
-namespace {
-
-std::string DigestLine(
-    const TOptions& Options, const TCliAlgorithm& Row, const std::string& Hex, const std::string& Name)
-{
-    const bool Escape = !Options.Zero && NeedsEscapeInDigestLine(Name);
-    const std::string Shown = Escape ? EscapeName(Name) : Name;
-    std::string Line = Escape ? "\\" : "";
-    if (Options.Tag) {
-        Line += std::string(Row.Tag) + " (" + Shown + ") = " + Hex;
-    } else {
-        Line += Hex;
-        Line += Options.Binary ? " *" : "  ";
-        Line += Shown;
-    }
-    Line += Options.Zero ? '\0' : '\n';
-    return Line;
-}
-
-} // namespace
 
 int ComputeDigests(const TOptions& Options, TProgressLine& Progress)
 {
@@ -60,6 +40,7 @@ int ComputeDigests(const TOptions& Options, TProgressLine& Progress)
     if (::fstat(STDOUT_FILENO, &Output) == 0 && S_ISREG(Output.st_mode))
         OutputFile = TFileIdentity{static_cast<std::uint64_t>(Output.st_dev), static_cast<std::uint64_t>(Output.st_ino)};
 
+    const lists::TLineForm Form{.Tag = Options.Tag, .Binary = Options.Binary, .Zero = Options.Zero};
     // Read through the engine classes; Hex[I] of an outcome is the digest of Rows[I].
     const std::vector<const THashEngineClass*> Classes = EngineClassesOf(Rows);
 
@@ -92,7 +73,7 @@ int ComputeDigests(const TOptions& Options, TProgressLine& Progress)
                     return;
                 }
                 for (std::size_t I = 0; I < Rows.size(); ++I)
-                    Print(DigestLine(Options, *Rows[I], Outcome.Hex[I], Name));
+                    Print(lists::DigestLine(Form, Rows[I]->Tag, Outcome.Hex[I], Name));
             },
             Open);
     }

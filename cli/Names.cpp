@@ -8,11 +8,6 @@
 
 namespace orvanta::cli {
 
-bool NeedsEscapeInDigestLine(std::string_view Name)
-{
-    return Name.find_first_of("\\\n\r") != std::string_view::npos;
-}
-
 bool NeedsEscapeInCheckResult(std::string_view Name)
 {
     return Name.find('\n') != std::string_view::npos;

@@ -11,10 +11,6 @@
 
 namespace orvanta::cli {
 
-// A digest line whose name holds a backslash, newline or carriage return starts with a
-// backslash and carries the name escaped.
-bool NeedsEscapeInDigestLine(std::string_view Name);
-
 // Check results ("NAME: OK") are escaped only for names that hold a newline.
 bool NeedsEscapeInCheckResult(std::string_view Name);
 

@@ -19,7 +19,9 @@
 // the same rules are applied by a walk in user space, one part at a time, each step
 // relative to a directory descriptor already held: a directory renamed or replaced by a
 // link meanwhile can change which file is found, never make the walk leave the
-// directory.
+// directory. The walk keeps a descriptor open for each directory level it has gone down,
+// so a name thousands of levels deep can fail there with EMFILE where the kernel's would
+// not.
 
 #include <cerrno>
 #include <string>

@@ -38,7 +38,8 @@ TReadResult OpenInput(const std::string& Name, const TSourceOptions& Options, TI
 {
     // Standard input and FIFOs have no version to compare before and after: what they
     // deliver up to the end is all there is. A file redirected to standard input has one.
-    Input.IsStdin = IsStandardInput(Name);
+    // Beneath a folder, "-" is a file of that folder like any other name.
+    Input.IsStdin = Options.Beneath == -1 && IsStandardInput(Name);
     const TSourceStatus Opened = Input.IsStdin ? Input.Source.Adopt(STDIN_FILENO) : Input.Source.Open(Name, Options);
     if (Opened != TSourceStatus::Ok) {
         // A walk's entry that has turned into a socket (which cannot be opened) or a

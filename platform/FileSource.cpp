@@ -1,5 +1,6 @@
 #include "FileSource.h"
 
+#include "Beneath.h"
 #include "SecureZero.h"
 
 #include <algorithm>
@@ -440,12 +441,15 @@ TSourceStatus TFileSource::Open(const std::string& Name, TSourceOptions Options)
     // tell the caller that it may. What the file is comes from the descriptor; a FIFO
     // waits for its writer at its first Read.
     const int Flags = O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | (Options.NoFollow ? O_NOFOLLOW : 0);
-    FFd = ::open(Name.c_str(), Flags);
+    const auto OpenName = [&](int With) {
+        return Options.Beneath == -1 ? ::open(Name.c_str(), With) : OpenBeneath(Options.Beneath, Name, With);
+    };
+    FFd = OpenName(Flags);
     // Another process holds a lease on the file that our open breaks: without waiting,
     // the open is refused instead of waiting for the holder to give it up (as on a file
     // server), so it waits, as any blocking open does. A FIFO is never refused so.
     if (FFd < 0 && errno == EWOULDBLOCK)
-        FFd = ::open(Name.c_str(), Flags & ~O_NONBLOCK);
+        FFd = OpenName(Flags & ~O_NONBLOCK);
     if (FFd < 0) {
         // O_NOFOLLOW's answer for a link; a loop among the directories above cannot be
         // told apart, and is not a file to read either.

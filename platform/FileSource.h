@@ -85,6 +85,10 @@ struct TSourceOptions {
     // Refuse this one file (a program's own output), as Excluded, before anything else
     // is said about it: it is open for writing by the very process that asks.
     const TFileIdentity* Exclude = nullptr;
+    // A directory descriptor (O_PATH is enough) that Name is opened beneath, as
+    // platform/Beneath.h says: a name that leaves it fails as OpenFailed with Error()
+    // EXDEV (LeavesFolder). -1: Name as it is, from the working directory.
+    int Beneath = -1;
 };
 
 class TFileSource {

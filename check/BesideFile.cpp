@@ -406,4 +406,21 @@ TBesideVerdict BesideListSays(const TBesideList& List, const TEngineEntry& Engin
     return Matched ? TBesideVerdict::Match : TBesideVerdict::NoLine;
 }
 
+bool IsChecksumListName(std::string_view BaseName)
+{
+    const std::size_t Dot = BaseName.rfind('.');
+    if (Dot != std::string_view::npos && Dot > 0) {
+        // The suffix alone says it, whatever the file it names: KindOf with that file.
+        if (KindOf(BaseName, BaseName.substr(0, Dot)))
+            return true;
+        std::string Suffix = Lowered(BaseName.substr(Dot + 1));
+        if (Suffix.ends_with("sum"))
+            Suffix.resize(Suffix.size() - 3);
+        for (const TEngineEntry& Entry : kEngines)
+            if (!Suffix.empty() && Suffix == Entry.Name)
+                return true;
+    }
+    return KindOf(BaseName, {}).has_value();
+}
+
 } // namespace orvanta

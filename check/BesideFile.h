@@ -81,4 +81,11 @@ enum class TBesideVerdict {
 // decides it. Such a line alone gives NoLine.
 TBesideVerdict BesideListSays(const TBesideList& List, const TEngineEntry& Engine, std::string_view DigestHex);
 
+// Whether a file called BaseName is named as checksum lists are: a name the search beside
+// a file looks for, for any file ("dl.iso.sha256", "SHA256SUMS", "b2sums.txt",
+// "Fedora-40-CHECKSUM"), or NAME.ALG for an algorithm of the registry ("photos.sha384",
+// "photos.ripemd160", with or without "sum" after it), as lists of one file or of a
+// folder are saved. The name only; whether the text reads as a list is another question.
+bool IsChecksumListName(std::string_view BaseName);
+
 } // namespace orvanta

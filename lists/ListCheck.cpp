@@ -17,6 +17,11 @@ using multifile::IsStandardInput;
 using multifile::TLineReader;
 using multifile::TOutcome;
 
+bool TListLine::LeavesFolder() const
+{
+    return Read.Status == TSourceStatus::OpenFailed && Read.Error == EXDEV;
+}
+
 void ForEachLine(std::string_view Text, const std::function<void(std::string_view)>& Visit)
 {
     while (!Text.empty()) {
@@ -187,6 +192,8 @@ void TListCheck::QueueLine(
     std::vector<const THashEngineClass*> Classes;
     for (const TEngineEntry* Entry : Line->Candidates)
         Classes.push_back(&Entry->Class());
+    TSourceOptions Open;
+    Open.Beneath = FOptions.Folder;
     // Copied first: the order in which arguments are built is unspecified.
     std::string Name = Line->Name;
     FRun.Add(
@@ -201,7 +208,8 @@ void TListCheck::QueueLine(
                 }
             }
             Sink->Line(*Line);
-        });
+        },
+        Open);
 }
 
 } // namespace orvanta::lists

@@ -37,7 +37,8 @@ struct TListLine {
     std::string Digest; // hexadecimal as written, either case
     // Every algorithm the line may mean; the file was read once through all of them.
     std::vector<const TEngineEntry*> Candidates;
-    // How reading the file went.
+    // How reading the file went. With a folder to resolve names beneath, a name that
+    // leaves it is not opened: OpenFailed with EXDEV (LeavesFolder()).
     multifile::TReadResult Read;
     // When Read is Ok: the candidate whose digest is Digest (case ignored), or nullptr
     // when none is.
@@ -46,6 +47,7 @@ struct TListLine {
     bool Ok() const { return Read.Status == TSourceStatus::Ok && Matched != nullptr; }
     bool Failed() const { return Read.Status == TSourceStatus::Ok && Matched == nullptr; }
     bool Missing() const { return Read.Status == TSourceStatus::OpenFailed && Read.Error == ENOENT; }
+    bool LeavesFolder() const;
 };
 
 // Receives what a list came to, on the thread that drains the run, in order: NotOpened
@@ -69,6 +71,11 @@ struct TListCheckOptions {
     // The algorithms a line may mean (empty: any in the registry).
     std::vector<const TEngineEntry*> Allowed;
     TSignatureOptions Signature;
+    // A directory descriptor the listed names are resolved beneath: a name that would
+    // leave it (absolute, climbing out with "..", or through a symbolic link pointing
+    // outside) is not opened. -1: names are opened as given, relative to the working
+    // folder, as orvanta-sum does.
+    int Folder = -1;
     // How a file's name is shown inside a reason (a detached signature that cannot be
     // read); as it is when empty.
     std::function<std::string(std::string_view)> ShowName;

@@ -14,10 +14,11 @@ namespace orvanta {
 namespace {
 
 // A top-level plain widget is presented to screen readers as a "filler"; the main window
-// is a window, and says so.
+// and the list-checking window are windows, and say so.
 QAccessibleInterface* MainWindowAccessible(const QString& ClassName, QObject* Object)
 {
-    if (ClassName != QLatin1String("TForm1") || Object == nullptr || !Object->isWidgetType())
+    if ((ClassName != QLatin1String("TForm1") && ClassName != QLatin1String("TCheckWindow")) || Object == nullptr
+        || !Object->isWidgetType())
         return nullptr;
     auto* Window = static_cast<QWidget*>(Object);
     return Window->isWindow() ? new QAccessibleWidget(Window, QAccessible::Window) : nullptr;

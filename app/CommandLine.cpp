@@ -11,24 +11,30 @@ TCommandLine ParseCommandLine(std::span<const std::string_view> Arguments)
     using TAction = TCommandLine::TAction;
     std::vector<std::string_view> Files;
     bool Options = true;
+    std::vector<std::string> Keyrings;
     for (const std::string_view Argument : Arguments) {
         if (Options && Argument == "--") {
             Options = false;
         } else if (Options && (Argument == "--help" || Argument == "-h")) {
-            return {TAction::Help, {}, {}};
+            return {TAction::Help, {}, {}, {}};
         } else if (Options && Argument == "--version") {
-            return {TAction::Version, {}, {}};
+            return {TAction::Version, {}, {}, {}};
+        } else if (Options && Argument.starts_with("--keyring=")) {
+            const std::string_view Keyring = Argument.substr(10);
+            if (Keyring.empty())
+                return {TAction::UsageError, {}, "--keyring needs a file", {}};
+            Keyrings.push_back(AbsoluteFileName(std::string(Keyring)));
         } else if (Options && Argument.size() > 1 && Argument.front() == '-') {
-            return {TAction::UsageError, {}, "unknown option '" + std::string(Argument) + "'"};
+            return {TAction::UsageError, {}, "unknown option '" + std::string(Argument) + "'", {}};
         } else if (Argument.empty()) {
-            return {TAction::UsageError, {}, "an empty file name"};
+            return {TAction::UsageError, {}, "an empty file name", {}};
         } else {
             Files.push_back(Argument);
         }
     }
     if (Files.size() > 1)
-        return {TAction::UsageError, {}, "one file at a time, not " + std::to_string(Files.size())};
-    return {TAction::Run, Files.empty() ? std::string() : std::string(Files.front()), {}};
+        return {TAction::UsageError, {}, "one file at a time, not " + std::to_string(Files.size()), {}};
+    return {TAction::Run, Files.empty() ? std::string() : std::string(Files.front()), {}, std::move(Keyrings)};
 }
 
 std::string UsageText(std::string_view Program)
@@ -36,13 +42,18 @@ std::string UsageText(std::string_view Program)
     const std::string Name(Program);
     return "Usage: " + Name + " [FILE]\n"
            "Computes the message digest of one file in a window: MD4, MD5, SHA-1, SHA-2,\n"
-           "RIPEMD or Tiger. FILE, when given, is chosen as if picked in the open dialog.\n"
+           "RIPEMD or Tiger. FILE, when given, is chosen as if picked in the open dialog;\n"
+           "a checksum list (SHA256SUMS, dl.iso.sha256...) opens a window that checks\n"
+           "every file it names.\n"
            "\n"
-           "  -h, --help     show this help and exit\n"
-           "      --version  show the version and exit\n"
+           "      --keyring=FILE  check a list's signature against the keys in FILE (may be\n"
+           "                      repeated) instead of the system's keyrings\n"
+           "  -h, --help          show this help and exit\n"
+           "      --version       show the version and exit\n"
            "\n"
            "Keys: Ctrl+O open a file, F5 or Ctrl+Return compute, Ctrl+C copy the digest,\n"
-           "Ctrl+V compare it with the clipboard, F1 information.\n"
+           "Ctrl+V compare it with the clipboard, Ctrl+Shift+V with the list beside the\n"
+           "file, Ctrl+L check a checksum list, F1 information.\n"
            "Exit status: 0 on success, 2 on a mistake on the command line.\n";
 }
 

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvanta {
 
@@ -15,6 +16,9 @@ struct TCommandLine {
     TAction Action = TAction::Run;
     std::string FileName; // Run: the file to start with, empty for none
     std::string Error;    // UsageError: what was wrong
+    // Run: --keyring=FILE, absolute: the keys a checksum list's signature is checked
+    // against instead of the system's keyrings, as orvanta-sum takes them.
+    std::vector<std::string> Keyrings;
 };
 
 // Arguments: what follows the program name. Options are read in order, the first of

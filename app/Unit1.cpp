@@ -1,9 +1,11 @@
 #include "Unit1.h"
 
 #include "Application.h"
+#include "CheckWindow.h"
 #include "ChosenFile.h"
 #include "ClipboardRequest.h"
 #include "CommandLine.h"
+#include "Detached.h"
 #include "DigestCheck.h"
 #include "FileDigestJob.h"
 #include "Pictures.h"
@@ -13,6 +15,7 @@
 #include "../check/DigestCompare.h"
 #include "../check/PastedDigests.h"
 #include "../check/BesideFile.h"
+#include "../lists/ListFile.h"
 #include "../engine/Registry.h"
 
 #include <QClipboard>
@@ -26,6 +29,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
 #include <QGroupBox>
@@ -226,12 +230,6 @@ std::optional<orvanta::TChosenFile> OneLocalFile(const QMimeData& Dropped)
     return std::move(Named.File);
 }
 
-// T1: the threads the window starts and does not wait for (jobs, looks at the file
-// system). Counted up by the window's thread before one starts, down by the thread as
-// the last thing it does with anything shared (release), read after the event loop
-// has ended (acquire): zero then means no such thread touches anything any more.
-std::atomic<int> gThreadsAtWork{0};
-
 // Runs Work on a thread of its own, and Then with what it gave on Context's thread, unless
 // Context has gone by then. Work must own all it touches (it gets copies), so a thread
 // the file system holds for good harms nothing when it ends, or never does.
@@ -243,16 +241,11 @@ void RunOffThread(QObject* Context, TWork Work, TThen Then)
         std::optional<TResult> Result; // under Lock: set once by the thread
     };
     auto Shared = std::make_shared<TShared>();
-    gThreadsAtWork.fetch_add(1, std::memory_order_relaxed);
-    std::thread([Shared, Work = std::move(Work)]() mutable {
+    orvanta::StartDetached([Shared, Work = std::move(Work)]() mutable {
         TResult Result = Work();
-        {
-            const std::lock_guard Hold(Shared->Lock);
-            Shared->Result = std::move(Result);
-        }
-        Shared.reset();
-        gThreadsAtWork.fetch_sub(1, std::memory_order_release);
-    }).detach();
+        const std::lock_guard Hold(Shared->Lock);
+        Shared->Result = std::move(Result);
+    });
     // Looked at from Context's own event loop, so Then runs where Context lives; a
     // timer rather than a queued call, which the thread would have to aim at an object
     // that may be gone.
@@ -276,7 +269,7 @@ void RunOffThread(QObject* Context, TWork Work, TThen Then)
 
 bool TForm1::ThreadsStillAtWork() noexcept
 {
-    return gThreadsAtWork.load(std::memory_order_acquire) != 0;
+    return orvanta::DetachedAtWork();
 }
 
 TForm1::TForm1(QWidget* Parent)
@@ -397,6 +390,7 @@ void TForm1::CreateShortcuts()
     Bind(QKeySequence(Qt::CTRL | Qt::Key_C), &TForm1::CopyDigest);
     Bind(QKeySequence(Qt::CTRL | Qt::Key_V), &TForm1::CompareWithClipboard);
     Bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), &TForm1::CompareWithBesideList);
+    Bind(QKeySequence(Qt::CTRL | Qt::Key_L), &TForm1::CheckChecksumList);
     new TShortcutHint(SBOpen, Open);
     new TShortcutHint(SBHash, Compute);
     new TShortcutHint(SBInfo, Info);
@@ -531,12 +525,7 @@ bool TForm1::RunDigestJob(const std::vector<const orvanta::TEngineEntry*>& Engin
     using TStep = TJobRun::TStep;
     const QString Chosen = OpenDialog1.FileName();
     auto Run = std::make_shared<TJobRun>(ChosenBytes(), &FComponents);
-    gThreadsAtWork.fetch_add(1, std::memory_order_relaxed);
-    std::thread([Run]() mutable {
-        RunJobThread(Run);
-        Run.reset();
-        gThreadsAtWork.fetch_sub(1, std::memory_order_release);
-    }).detach();
+    orvanta::StartDetached([Run] { RunJobThread(Run); });
 
     // What is computed is chosen once the file is open, from the version the job will
     // read: digests known of that same version are not computed again, and when the
@@ -779,19 +768,60 @@ std::string TForm1::ChosenBytes() const
 
 void TForm1::CheckThenChoose(std::string Bytes, const QString& Shown, std::function<void(const QString&)> Refuse)
 {
-    // Whether it is a file at all is asked of the file system off this thread: one that
-    // does not answer must not hold the window.
-    RunOffThread<orvanta::TReadableCheck>(
-        this, [Bytes] { return orvanta::CheckReadable(Bytes); },
-        [this, Bytes, Shown, Refuse = std::move(Refuse)](const orvanta::TReadableCheck& Check) {
+    struct TLook {
+        orvanta::TReadableCheck Check;
+        bool IsList = false;
+    };
+    // What it is is asked of the file system off this thread: one that does not answer
+    // must not hold the window. A checksum list opens the window that checks it; the
+    // open dialog still chooses a list as any file to digest.
+    RunOffThread<TLook>(
+        this, [Bytes] { return TLook{orvanta::CheckReadable(Bytes), orvanta::lists::IsChecksumListFile(Bytes)}; },
+        [this, Bytes, Shown, Refuse = std::move(Refuse)](const TLook& Look) {
+            const orvanta::TReadableCheck& Check = Look.Check;
             if (Check.Status == orvanta::TSourceStatus::OpenFailed && Check.Error == EISDIR) {
                 Refuse(QString());
+                return;
+            }
+            if (Look.IsList) {
+                OpenCheckWindow(Bytes, Shown);
                 return;
             }
             ChooseFileBytes(Bytes, Shown);
             if (Check.Status != orvanta::TSourceStatus::Ok)
                 Refuse(QString::fromStdString(orvanta::DescribeFailure(Check.Status, Check.Error)));
         });
+}
+
+void TForm1::CheckChecksumList()
+{
+    const QString Picked = QFileDialog::getOpenFileName(this, "Check a checksum list", QString(),
+        "Checksum lists (*SUMS *sums.txt *.md5 *.sha1 *.sha224 *.sha256 *.sha384 *.sha512 *.b2 *.b3 *sum *.DIGESTS "
+        "*CHECKSUM *CHECKSUMS *.sha3-*);;All files (*)");
+    if (Picked.isEmpty())
+        return;
+    OpenCheckWindow(QFile::encodeName(Picked).toStdString(), Picked);
+}
+
+void TForm1::OpenCheckWindow(const std::string& Bytes, const QString& Shown)
+{
+    // Opened once this window shows, so that the check stands beside it.
+    if (!isVisible()) {
+        FArgumentMessage = [this, Bytes, Shown] { OpenCheckWindow(Bytes, Shown); };
+        return;
+    }
+    orvanta::TSignatureOptions Signature;
+    Signature.Keyrings = FKeyrings;
+    auto* Check = new TCheckWindow(this, Bytes, Shown, std::move(Signature));
+    connect(Check, &TCheckWindow::DigestOfListAsked, this, [this](const std::string& List, const QString& ListShown) {
+        if (FBusy != nullptr)
+            return;
+        ChooseFileBytes(List, ListShown);
+        raise();
+        activateWindow();
+        orvanta::RunHandler(this, [this] { SBHashClick(); });
+    });
+    Check->show();
 }
 
 void TForm1::ChooseFileFromCommandLine(const std::string& Argument)
@@ -1007,6 +1037,8 @@ QMenu* TForm1::CreateHashMenu()
     if (!FBeside.Lists.empty() && FBeside.Bytes == ChosenBytes())
         Add("Compare with " + QString::fromStdString(FBeside.Lists.front().FileName),
             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), &TForm1::CompareWithBesideList, true);
+    Menu->addSeparator();
+    Add("Check a checksum list…", QKeySequence(Qt::CTRL | Qt::Key_L), &TForm1::CheckChecksumList, true);
     Menu->addSeparator();
     QAction* SelectAll = Menu->addAction("Select All", EditHash, &QLineEdit::selectAll);
     SelectAll->setEnabled(Shown);

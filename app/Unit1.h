@@ -92,6 +92,13 @@ public:
     // Compares the chosen file with the first checksum list found beside it that names it
     // ("SHA256SUMS"), as a paste of that list would be; nothing when none was found.
     void CompareWithBesideList();
+    // Asks for a checksum list and opens a window that checks every file it names.
+    void CheckChecksumList();
+    // Opens a window that checks the list named by Bytes (absolute), shown as Shown.
+    void OpenCheckWindow(const std::string& Bytes, const QString& Shown);
+    // The keys a checksum list's signature is checked against (absolute names); empty:
+    // the system's keyrings.
+    void SetKeyrings(std::vector<std::string> Keyrings) { FKeyrings = std::move(Keyrings); }
     // The hash field's context menu, for the caller to show and free.
     QMenu* CreateHashMenu();
 
@@ -210,6 +217,7 @@ private:
     std::string FChosenBytes;
     QString FChosenDisplay;
     bool FCloseAfterJob = false;
+    std::vector<std::string> FKeyrings;
     // The drag over the window was refused: a drag that then ends over the window was
     // let go here, and is told why.
     TRefusal FRefusedDrag = TRefusal::None;

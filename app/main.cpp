@@ -178,6 +178,7 @@ int main(int argc, char** argv)
     // The window frees its controls, its engines and the information windows it made.
     const auto MainWindow = std::make_unique<TForm1>();
     Form1 = MainWindow.get();
+    Form1->SetKeyrings(Line.Keyrings);
     if (!Line.FileName.empty())
         Form1->ChooseFileFromCommandLine(Line.FileName);
     Form1->show();

@@ -112,15 +112,18 @@ def hardware_paths():
             with open("/proc/cpuinfo") as f:
                 flags = set(next((l.split(":", 1)[1] for l in f if l.startswith("Features")), "").split())
         sha512 = "ARMv8.2 SHA-512 instructions" if "sha512" in flags else "portable"
+        # BLAKE3's chunks run on Advanced SIMD, which every arm64 processor has.
         return {"sha1": "ARMv8 SHA-1 instructions" if "sha1" in flags else "portable",
                 "sha256": "ARMv8 SHA-256 instructions" if "sha2" in flags else "portable",
-                "sha384": sha512, "sha512": sha512}
+                "sha384": sha512, "sha512": sha512, "blake3": "NEON, 4 chunks"}
     with open("/proc/cpuinfo") as f:
         flags = set(next((l for l in f if l.startswith("flags")), "").split())
+    avx512 = {"avx512f", "avx512vl", "bmi2", "avx2"} <= flags
     return {"sha1": "SHA extensions" if "sha_ni" in flags else "portable",
             "sha256": "SHA extensions" if "sha_ni" in flags else "portable",
             "sha384": "AVX-512VL" if {"avx512vl", "bmi2"} <= flags else "portable",
-            "sha512": "AVX-512VL" if {"avx512vl", "bmi2"} <= flags else "portable"}
+            "sha512": "AVX-512VL" if {"avx512vl", "bmi2"} <= flags else "portable",
+            "blake3": "AVX-512, 16 chunks" if avx512 else "AVX2, 8 chunks" if "avx2" in flags else "portable"}
 
 
 # The algorithms with a lane path, which --self-test names beside the engine's path.
@@ -1510,7 +1513,9 @@ class UsageTest(Fixture):
         # avx2 keeps every path but the AVX-512 ones.
         paths = {"portable": {}, "native": hardware, None: hardware}
         if "avx2" in cpu_choices():
-            paths["avx2"] = {k: v for k, v in hardware.items() if v != "AVX-512VL"}
+            paths["avx2"] = {k: v for k, v in hardware.items() if v != "AVX-512VL" and not k == "blake3"}
+            if "avx2" in flags:
+                paths["avx2"]["blake3"] = "AVX2, 8 chunks"
         for cpu, expected in paths.items():
             with self.subTest(cpu=cpu):
                 env = dict(os.environ)

@@ -1,5 +1,6 @@
 #include "CodePath.h"
 
+#include "Hashblake3.h"
 #include "Hashtiger.h"
 #include "lanes/LaneEngines.h"
 #include "lanes/LanePaths.h"
@@ -13,8 +14,8 @@ std::string_view CodePathOf(const THashEngineClass& Class)
 {
     std::string_view Name = "portable";
     const auto Take = [&Name]<class TEngine>() { Name = TEngine::TFramingTraits::Path().Name; };
-    if (!WithLaneEngine(Class, Take))
-        WithEngineOf<THash_tiger>(Class, Take);
+    if (!WithLaneEngine(Class, Take) && !WithEngineOf<THash_tiger>(Class, Take))
+        WithEngineOf<THash_blake3>(Class, Take);
     return Name;
 }
 

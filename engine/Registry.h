@@ -5,6 +5,7 @@
 // this table instead of naming the classes again.
 
 #include "Hashblake2.h"
+#include "Hashblake3.h"
 #include "Hashmd4.h"
 #include "Hashmd5.h"
 #include "Hashripemd128.h"
@@ -55,7 +56,8 @@ consteval TEngineEntry EntryOf(std::string_view Name, std::string_view Tag, std:
 // orvanta-sum offers them all. Tags are what coreutils writes with --tag (b2sum's
 // "BLAKE2b" and, for -l 256, "BLAKE2b-256"; cksum's "SHA3-256"), and for BLAKE2s, which
 // coreutils lacks, what rhash writes; OpenSSL's "BLAKE2B-512" and "BLAKE2S-256" are
-// among the aliases (names are matched without regard to case).
+// among the aliases (names are matched without regard to case). BLAKE3's tag is its
+// name, as b3sum, which writes no BSD form, names the algorithm.
 inline constexpr std::array kEngines{
     //                                         name          tag            aliases                          list
     registry_detail::EntryOf<THash_md4>(       "md4",        "MD4",         "",                              registry_detail::TList::Window),
@@ -75,6 +77,7 @@ inline constexpr std::array kEngines{
     registry_detail::EntryOf<THash_sha3_256>(  "sha3-256",   "SHA3-256",    "sha3_256 sha3256",              registry_detail::TList::CommandLine),
     registry_detail::EntryOf<THash_sha3_384>(  "sha3-384",   "SHA3-384",    "sha3_384 sha3384",              registry_detail::TList::CommandLine),
     registry_detail::EntryOf<THash_sha3_512>(  "sha3-512",   "SHA3-512",    "sha3_512 sha3512",              registry_detail::TList::CommandLine),
+    registry_detail::EntryOf<THash_blake3>(    "blake3",     "BLAKE3",      "b3",                            registry_detail::TList::CommandLine),
 };
 
 inline std::span<const TEngineEntry> Engines() noexcept

@@ -8,12 +8,11 @@ namespace orvanta {
 
 namespace {
 
-// BLAKE2b of 256, 384 and 512 bits, BLAKE2s-256 and SHA3-224 to SHA3-512 are engines
-// now. "BLAKE2" alone does not say which of BLAKE2b and BLAKE2s, nor "SHA-3" which
+// BLAKE2b of 256, 384 and 512 bits, BLAKE2s-256, SHA3-224 to SHA3-512 and BLAKE3 are
+// engines now. "BLAKE2" alone does not say which of BLAKE2b and BLAKE2s, nor "SHA-3" which
 // length (and Keccak-256 is not SHA3-256), so those names are still never compared.
 constexpr std::array kUnknown{
     TUnknownAlgorithm{"BLAKE2", "", 0},
-    TUnknownAlgorithm{"BLAKE3", "b3 b3sum b3sums", 32},
     TUnknownAlgorithm{"SHA-224", "sha224 sha2-224 sha224sum sha224sums", 28},
     TUnknownAlgorithm{"SHA-512/224", "sha512/224 sha512-224 sha2-512/224", 28},
     TUnknownAlgorithm{"SHA-512/256", "sha512/256 sha512-256 sha2-512/256", 32},

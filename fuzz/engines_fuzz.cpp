@@ -1,6 +1,7 @@
 // libFuzzer target: every engine against the other libraries on the fuzzer's bytes.
 // The first two bytes choose where the message is cut into three Update calls; the
-// rest is the message. Then the lane sets: the two bytes seed the cutting of the
+// rest is the message; BLAKE3, which no peer has, against a plain recursive tree on
+// the portable compression. Then the lane sets: the two bytes seed the cutting of the
 // message into several messages of random lengths, each fed in random pieces to a
 // random free lane, and every lane's digest is checked against the other libraries.
 // Run it with fuzz/run.sh.
@@ -93,6 +94,61 @@ void FuzzLanes(const std::uint8_t* Message, std::size_t Length, std::uint32_t Se
     }
 }
 
+// BLAKE3, which no peer library has: the engine on the path it chose here (16, 8 or 4
+// chunks side by side), fed in the fuzzer's three pieces, against the tree written the
+// plain recursive way on the portable compression: a chunk is its blocks in a chain, a
+// larger span the parent of its largest power-of-two left part and the rest.
+void Blake3Node(const std::uint8_t* Message, std::size_t Length, std::uint64_t FirstChunk, bool Root,
+    std::uint32_t* Out)
+{
+    using namespace blake3;
+    if (Length <= kChunkSize) {
+        std::uint32_t State[16];
+        std::copy(kIv.begin(), kIv.end(), State);
+        const std::size_t Blocks = Length == 0 ? 1 : (Length + kBlockSize - 1) / kBlockSize;
+        for (std::size_t B = 0; B < Blocks; ++B) {
+            std::uint8_t Block[kBlockSize] = {};
+            const std::size_t Bytes = std::min(kBlockSize, Length - B * kBlockSize);
+            std::copy(Message + B * kBlockSize, Message + B * kBlockSize + Bytes, Block);
+            std::uint8_t Flags = (B == 0 ? kChunkStart : 0) | (B + 1 == Blocks ? kChunkEnd : 0);
+            if (Root && B + 1 == Blocks)
+                Flags |= kRoot;
+            Compress(State, Block, static_cast<std::uint32_t>(Bytes), FirstChunk, Flags, State);
+        }
+        std::copy(State, State + 8, Out);
+        return;
+    }
+    std::size_t Left = kChunkSize;
+    while (2 * Left < Length)
+        Left *= 2;
+    std::uint32_t Children[16];
+    Blake3Node(Message, Left, FirstChunk, false, Children);
+    Blake3Node(Message + Left, Length - Left, FirstChunk + Left / kChunkSize, false, Children + 8);
+    std::uint8_t Block[kBlockSize];
+    for (int W = 0; W < 16; ++W)
+        for (int Byte = 0; Byte < 4; ++Byte)
+            Block[4 * W + Byte] = static_cast<std::uint8_t>(Children[W] >> (8 * Byte));
+    std::uint32_t State[16];
+    Compress(kIv.data(), Block, kBlockSize, 0, Root ? kParent | kRoot : kParent, State);
+    std::copy(State, State + 8, Out);
+}
+
+void FuzzBlake3(const std::uint8_t* Message, std::size_t Length, const std::string& Ours)
+{
+    std::uint32_t Words[8];
+    Blake3Node(Message, Length, 0, true, Words);
+    std::uint8_t Digest[32];
+    for (int W = 0; W < 8; ++W)
+        for (int Byte = 0; Byte < 4; ++Byte)
+            Digest[4 * W + Byte] = static_cast<std::uint8_t>(Words[W] >> (8 * Byte));
+    const std::string Theirs = BytesToHex(Digest, sizeof Digest);
+    if (Ours != Theirs) {
+        std::fprintf(stderr, "BLAKE3 on %s differs from the recursive tree on %zu bytes: %s vs %s\n",
+            TBlake3Traits::Path().Name, Length, Ours.c_str(), Theirs.c_str());
+        std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
@@ -111,7 +167,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         E->Update(Message, static_cast<std::uint32_t>(Cut1));
         E->Update(Message + Cut1, static_cast<std::uint32_t>(Cut2 - Cut1));
         E->Update(Message + Cut2, static_cast<std::uint32_t>(Length - Cut2));
-        ExpectPeersAgree(Name, Message, Length, FinishToHex(*E), "");
+        const std::string Ours = FinishToHex(*E);
+        ExpectPeersAgree(Name, Message, Length, Ours, "");
+        if (&Entry.Class() == &ClassOf<THash_blake3>())
+            FuzzBlake3(Message, Length, Ours);
     }
     const std::uint32_t Seed = Data[0] * 256u + Data[1];
     FuzzLanes<THash_md4>(Message, Length, Seed);

@@ -55,10 +55,10 @@ ORVANTA_SCREENSHOT_PACKAGES=(xvfb xauth metacity xdotool imagemagick)
 
 # What orvanta-sum's tests need besides: the other tools whose checksum lists it must
 # read and that must read its lists (rhash, openssl, sha3sum from libdigest-sha3-perl;
-# coreutils brings b2sum; hashdeep for the benchmark's trees), strace, which counts the
+# coreutils brings b2sum; b3sum for BLAKE3; hashdeep for the benchmark's trees), strace, which counts the
 # system calls a small file costs, and gnupg (gpg), which makes the keys and signatures
 # the tests of signed lists check.
-ORVANTA_SUM_TEST_PACKAGES=(rhash hashdeep openssl libdigest-sha3-perl strace gnupg)
+ORVANTA_SUM_TEST_PACKAGES=(rhash hashdeep openssl libdigest-sha3-perl b3sum strace gnupg)
 
 # What the arm64 build and its tests need besides: Debian's cross compiler (with the
 # target's C and C++ libraries), user-mode QEMU to run what it builds, and GoogleTest's

@@ -6,6 +6,7 @@
 #include "engine/BlockFraming.h"
 #include "engine/EngineClass.h"
 #include "engine/Hashblake2.h"
+#include "engine/Hashblake3.h"
 #include "engine/Hashsha3.h"
 #include "platform/HexText.h"
 
@@ -41,8 +42,8 @@ private:
     void* Pages;
 };
 
-// Reads and sets the framing fields of any engine built on TBlockHash, TBlake2Hash or
-// TSha3Hash. All three keep BufferIndex, State and Block; only the first two count
+// Reads and sets the framing fields of any engine built on TBlockHash, TBlake2Hash,
+// TSha3Hash or TBlake3Hash. All keep BufferIndex, State (BLAKE3: the chunk's) and Block; only the first two count
 // the message (BitCount, Blake2Counter), a sponge does not.
 struct TEngineProbe {
     static bool Initialized(const THashEngine& E) { return E.Initialized; }
@@ -137,6 +138,30 @@ struct TEngineProbe {
     static const auto& Block(const TSha3Hash<Traits>& E) { return E.Block; }
     template <class Traits>
     static bool AllZero(const TSha3Hash<Traits>& E) { return AllZeroFields(E); }
+
+    static void RunDestructorWipe(TBlake3Hash& E) { E.WipeOnDestruction(); }
+    static std::uint32_t BufferIndex(const TBlake3Hash& E) { return E.BufferIndex; }
+    static const auto& State(const TBlake3Hash& E) { return E.ChunkCv; }
+    static const auto& Block(const TBlake3Hash& E) { return E.Block; }
+    static bool AllZero(const TBlake3Hash& E)
+    {
+        const auto Zero = [](const auto& Words) {
+            for (auto W : Words)
+                if (W != 0)
+                    return false;
+            return true;
+        };
+        for (const auto& Cv : E.Stack)
+            if (!Zero(Cv))
+                return false;
+        return !E.Initialized && Zero(E.ChunkCv) && Zero(E.Block) && E.BufferIndex == 0 && Zero(E.Key)
+            && E.ChunkCounter == 0 && E.BlocksCompressed == 0 && E.StackSize == 0;
+    }
+    // Runs a started BLAKE3 engine on Path instead of the one it chose.
+    static void SetBlake3Path(TBlake3Hash& E, const blake3::TPath& Path) { E.Path = &Path; }
+    // The chunks done and the subtrees waiting for a right sibling, one per set bit.
+    static std::uint64_t Blake3Chunks(const TBlake3Hash& E) { return E.ChunkCounter; }
+    static std::uint32_t Blake3StackSize(const TBlake3Hash& E) { return E.StackSize; }
 
 private:
     template <class TEngine>

@@ -41,7 +41,7 @@ TEST(ChecksumText, ReadsEveryFormOfLine)
         std::string Candidates, Digest, Name;
     };
     // Every algorithm of 64 digits is a candidate of a line that does not name one.
-    const std::string k64Digits = "sha256 blake2b256 blake2s256 sha3-256";
+    const std::string k64Digits = "sha256 blake2b256 blake2s256 sha3-256 blake3";
     const TCase Cases[] = {
         {kSha256 + "  abc.txt", TKind::Ready, k64Digits, kSha256, "abc.txt"},
         {kSha256 + " *abc.txt", TKind::Ready, k64Digits, kSha256, "abc.txt"},

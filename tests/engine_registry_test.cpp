@@ -42,7 +42,7 @@ TEST(Registry, NamesAndIdsAreDistinct)
         EXPECT_EQ(&EngineNamed(Entry.Name), &Entry);
         EXPECT_TRUE(IsEngineName(Entry.Name));
     }
-    EXPECT_EQ(Engines().size(), std::size_t{17});
+    EXPECT_EQ(Engines().size(), std::size_t{18});
     EXPECT_FALSE(IsEngineName("SHA256")) << "short names are exact";
     EXPECT_THROW(EngineNamed("sha3"), std::out_of_range);
 }
@@ -73,7 +73,7 @@ TEST(Registry, EngineCalledAnswersToTheSpellingsInUse)
         {"BLAKE2b-256", "blake2b256"}, {"blake2b256", "blake2b256"}, {"BLAKE2b-384", "blake2b384"},
         {"BLAKE2s", "blake2s256"}, {"BLAKE2S-256", "blake2s256"}, {"blake2s256", "blake2s256"},
         {"SHA3-224", "sha3-224"}, {"sha3_256", "sha3-256"}, {"SHA3-256", "sha3-256"}, {"sha3384", "sha3-384"},
-        {"SHA3-512", "sha3-512"},
+        {"SHA3-512", "sha3-512"}, {"BLAKE3", "blake3"}, {"blake3", "blake3"}, {"b3", "blake3"},
         {"", ""}, {"BLAKE2", ""}, {"BLAKE2b-160", ""}, {"SHA3", ""}, {"sha3-256 ", ""}, {"keccak-256", ""}, {"SHA", ""}, {"SHA-2", ""}, {"sha256 ", ""}, {"RMD", ""}, {"SHA224", ""}, {"sha2-256 sha-256", ""},
     };
     for (const auto& C : Cases) {

@@ -102,7 +102,7 @@ TEST(PastedDigests, ReadsOnlyWhatTheTextAllows)
     struct TCase {
         std::string Text, Needed;
     };
-    const std::string k64Digits = "sha256 blake2b256 blake2s256 sha3-256";
+    const std::string k64Digits = "sha256 blake2b256 blake2s256 sha3-256 blake3";
     const TCase Cases[] = {
         {kSha256, k64Digits},
         {"SHA256: " + kSha256, "sha256"},
@@ -111,7 +111,7 @@ TEST(PastedDigests, ReadsOnlyWhatTheTextAllows)
         // Groups of eight digits are one digest, never two 32-digit ones.
         {"BA7816BF 8F01CFEA 414140DE 5DAE2223 B00361A3 96177A9C B410FF61 F20015AD", k64Digits},
         // Two 32-digit tokens: one SHA-256, or an MD5 line, or two digests.
-        {kSha256.substr(0, 32) + " " + kSha256.substr(32), "md4 md5 sha256 ripemd128 blake2b256 blake2s256 sha3-256"},
+        {kSha256.substr(0, 32) + " " + kSha256.substr(32), "md4 md5 sha256 ripemd128 blake2b256 blake2s256 sha3-256 blake3"},
         {"SHA256 (dl.iso) = " + kSha256 + "\nMD5 (dl.iso) = " + kMd5, "md5 sha256"},
         {"SM3: " + kSha256 + "\nMD5: " + kMd5, "md5"},
     };
@@ -138,7 +138,7 @@ TEST(UnknownAlgorithms, NoNameIsAlsoAnEngines)
         EXPECT_EQ(UnknownAlgorithmCalled(Engine.Name), nullptr) << Engine.Name;
         EXPECT_EQ(UnknownAlgorithmCalled(Engine.Tag), nullptr) << Engine.Name;
     }
-    for (const std::string_view Name : {"BLAKE2", "SHA3", "keccak256", "b3sums", "shake256", "xxh3", "crc32"})
+    for (const std::string_view Name : {"BLAKE2", "SHA3", "keccak256", "shake256", "xxh3", "crc32"})
         EXPECT_NE(UnknownAlgorithmCalled(Name), nullptr) << Name;
 }
 

@@ -112,15 +112,18 @@ def hardware_paths():
             with open("/proc/cpuinfo") as f:
                 flags = set(next((l.split(":", 1)[1] for l in f if l.startswith("Features")), "").split())
         sha512 = "ARMv8.2 SHA-512 instructions" if "sha512" in flags else "portable"
+        # BLAKE3's chunks run on Advanced SIMD, which every arm64 processor has.
         return {"sha1": "ARMv8 SHA-1 instructions" if "sha1" in flags else "portable",
                 "sha256": "ARMv8 SHA-256 instructions" if "sha2" in flags else "portable",
-                "sha384": sha512, "sha512": sha512}
+                "sha384": sha512, "sha512": sha512, "blake3": "NEON, 4 chunks"}
     with open("/proc/cpuinfo") as f:
         flags = set(next((l for l in f if l.startswith("flags")), "").split())
+    avx512 = {"avx512f", "avx512vl", "bmi2", "avx2"} <= flags
     return {"sha1": "SHA extensions" if "sha_ni" in flags else "portable",
             "sha256": "SHA extensions" if "sha_ni" in flags else "portable",
             "sha384": "AVX-512VL" if {"avx512vl", "bmi2"} <= flags else "portable",
-            "sha512": "AVX-512VL" if {"avx512vl", "bmi2"} <= flags else "portable"}
+            "sha512": "AVX-512VL" if {"avx512vl", "bmi2"} <= flags else "portable",
+            "blake3": "AVX-512, 16 chunks" if avx512 else "AVX2, 8 chunks" if "avx2" in flags else "portable"}
 
 
 # The algorithms with a lane path, which --self-test names beside the engine's path.
@@ -487,6 +490,43 @@ class CheckTest(Fixture):
                     code, out, _ = ours(["-c", "theirs.sum"], cwd=self.dir)
                     self.assertEqual((code, out), (1, all_ok.replace(b"one: OK", b"one: FAILED")))
                     self.assertEqual(run(tool + ["-c", "ours.sum"], cwd=self.dir)[:2], (code, out))
+
+    def test_b3sum_reads_our_lists_and_we_read_its_own(self):
+        """b3sum writes only the two-column form: its list checks OK with us, with -a and
+        by the digest's length alone, ours with b3sum --check, a changed file FAILS in both,
+        and our --tag lines hold b3sum's digests under BLAKE3."""
+        if not shutil.which("b3sum"):
+            self.skipTest("b3sum is not installed")
+        # Around a chunk, many chunks, and more than one read of 256 KiB.
+        contents = {n: pattern(size, i) for i, (n, size) in enumerate(
+            [("empty", 0), ("one", 1), ("with space", 1023), ("chunk", 1024), ("chunk+1", 1025),
+             ("tree", 70000), ("pieces", 600001)])}
+        names = list(contents)
+        for n, data in contents.items():
+            self.write(n, data)
+        code, theirs_list, _ = run(["b3sum", "--"] + names, cwd=self.dir)
+        self.assertEqual(code, 0)
+        code, our_list, _ = ours(["-a", "blake3", "--"] + names, cwd=self.dir)
+        self.assertEqual((code, our_list), (0, theirs_list))
+        code, tagged, _ = ours(["--tag", "-a", "b3", "--"] + names, cwd=self.dir)
+        self.assertEqual(code, 0)
+        self.assertEqual(tagged, b"".join(b"BLAKE3 (" + line[66:] + b") = " + line[:64] + b"\n"
+                                          for line in theirs_list.splitlines()))
+        self.write("theirs.sum", theirs_list)
+        self.write("ours.sum", our_list)
+        self.write("tagged.sum", tagged)
+        all_ok = b"".join(n.encode() + b": OK\n" for n in names)
+        for args in (["-c", "theirs.sum"], ["-a", "blake3", "-c", "theirs.sum"], ["-c", "tagged.sum"]):
+            with self.subTest(args=args):
+                self.assertEqual(ours(args, cwd=self.dir), (0, all_ok, b""))
+        self.assertEqual(run(["b3sum", "-c", "ours.sum"], cwd=self.dir)[:2], (0, all_ok))
+
+        self.write("one", b"changed")
+        failed = all_ok.replace(b"one: OK", b"one: FAILED")
+        for args in (["-c", "theirs.sum"], ["-c", "tagged.sum"]):
+            code, out, _ = ours(args, cwd=self.dir)
+            self.assertEqual((code, out), (1, failed))
+        self.assertEqual(run(["b3sum", "-c", "ours.sum"], cwd=self.dir)[:2], (1, failed))
 
     def test_openssl_and_rhash_names_of_the_new_algorithms(self):
         """OpenSSL's "SHA3-256(f)= " and "BLAKE2B-512(f)= " and rhash's BLAKE2b and
@@ -1473,7 +1513,9 @@ class UsageTest(Fixture):
         # avx2 keeps every path but the AVX-512 ones.
         paths = {"portable": {}, "native": hardware, None: hardware}
         if "avx2" in cpu_choices():
-            paths["avx2"] = {k: v for k, v in hardware.items() if v != "AVX-512VL"}
+            paths["avx2"] = {k: v for k, v in hardware.items() if v != "AVX-512VL" and not k == "blake3"}
+            if "avx2" in flags:
+                paths["avx2"]["blake3"] = "AVX2, 8 chunks"
         for cpu, expected in paths.items():
             with self.subTest(cpu=cpu):
                 env = dict(os.environ)

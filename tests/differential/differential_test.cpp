@@ -40,6 +40,8 @@ TEST_P(Differential, MatchesEveryPeerOnRandomMessagesAndSplits)
     const TEngineEntry& Entry = Engines()[GetParam()];
     const std::string Name(Entry.EngineName);
     const auto Peers = peers::PeersFor(Name);
+    if (Peers.empty() && Entry.Name == "blake3")
+        GTEST_SKIP() << "no library here has BLAKE3: Blake3AgainstB3sum compares it with b3sum";
     ASSERT_FALSE(Peers.empty()) << "no other library implements " << Name;
 
     std::mt19937_64 Random(0x0DDC0FFEEULL + GetParam());

@@ -50,6 +50,7 @@ void TForm1::SaveChecksumFile()
     }
     const std::string Digest = KnownDigest(Engine);
     ShowDigest(Engine, Digest);
+    SayBeside(); // what a list beside the file says of it, which ShowDigest cleared
     const std::string Bytes = ChosenBytes();
     const std::string Line = orvanta::ChecksumLine(Engine, Digest, LastPart(Bytes)) + "\n";
     SaveChecksumText(Bytes + orvanta::lists::ChecksumSuffix(Engine), Line, false);

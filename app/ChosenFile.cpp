@@ -22,7 +22,7 @@ const QString kNulInName = QStringLiteral("A file name cannot hold a NUL byte.")
 const QString kNoWorkingFolder
     = QStringLiteral("The working folder could not be read, so a name relative to it cannot be followed.");
 const QString kNotOnThisComputer = QStringLiteral(
-    "Drop one file here: a single file on this computer, not a folder, several files or a web address.");
+    "Drop one file or one folder here: something on this computer, not several files or a web address.");
 const QString kSeveralFiles = QStringLiteral("Several files in that folder show as this name; rename one of them.");
 const QString kSeveralFolders
     = QStringLiteral("Several folders on its path show as one name; rename one of them.");

@@ -4,10 +4,12 @@
 #include "CheckWindow.h"
 #include "ChosenFile.h"
 #include "ClipboardRequest.h"
+#include "FolderListWindow.h"
 #include "CommandLine.h"
 #include "Detached.h"
 #include "DigestCheck.h"
 #include "FileDigestJob.h"
+#include "OffThread.h"
 #include "Pictures.h"
 #include "ScreenCursor.h"
 #include "Unit2.h"
@@ -230,40 +232,7 @@ std::optional<orvanta::TChosenFile> OneLocalFile(const QMimeData& Dropped)
     return std::move(Named.File);
 }
 
-// Runs Work on a thread of its own, and Then with what it gave on Context's thread, unless
-// Context has gone by then. Work must own all it touches (it gets copies), so a thread
-// the file system holds for good harms nothing when it ends, or never does.
-template <class TResult, class TWork, class TThen>
-void RunOffThread(QObject* Context, TWork Work, TThen Then)
-{
-    struct TShared {
-        std::mutex Lock;
-        std::optional<TResult> Result; // under Lock: set once by the thread
-    };
-    auto Shared = std::make_shared<TShared>();
-    orvanta::StartDetached([Shared, Work = std::move(Work)]() mutable {
-        TResult Result = Work();
-        const std::lock_guard Hold(Shared->Lock);
-        Shared->Result = std::move(Result);
-    });
-    // Looked at from Context's own event loop, so Then runs where Context lives; a
-    // timer rather than a queued call, which the thread would have to aim at an object
-    // that may be gone.
-    auto* Poll = new QTimer(Context);
-    QObject::connect(Poll, &QTimer::timeout, Context, [Poll, Shared, Then = std::move(Then)] {
-        std::optional<TResult> Result;
-        {
-            const std::lock_guard Hold(Shared->Lock);
-            if (!Shared->Result)
-                return;
-            Result = std::move(Shared->Result);
-        }
-        Poll->stop();
-        Poll->deleteLater();
-        Then(*Result);
-    });
-    Poll->start(5);
-}
+using orvanta::RunOffThread;
 
 } // namespace
 
@@ -390,6 +359,8 @@ void TForm1::CreateShortcuts()
     Bind(QKeySequence(Qt::CTRL | Qt::Key_C), &TForm1::CopyDigest);
     Bind(QKeySequence(Qt::CTRL | Qt::Key_V), &TForm1::CompareWithClipboard);
     Bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), &TForm1::CompareWithBesideList);
+    Bind(QKeySequence(Qt::CTRL | Qt::Key_S), &TForm1::SaveChecksumFile);
+    Bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), &TForm1::MakeFolderList);
     Bind(QKeySequence(Qt::CTRL | Qt::Key_L), &TForm1::CheckChecksumList);
     new TShortcutHint(SBOpen, Open);
     new TShortcutHint(SBHash, Compute);
@@ -842,12 +813,9 @@ void TForm1::ChooseFileFromCommandLine(const std::string& Argument)
         return;
     }
     const QString FileName = Named.File.Display();
-    CheckThenChoose(Named.File.Bytes(), FileName, [this, Tell, FileName](const QString& Reason) {
-        if (Reason.isEmpty()) {
-            Tell([this, FileName] {
-                orvanta::ShowMessageBox(this, QMessageBox::Warning, "Warning",
-                    QString("%1 is a folder. Orvanta digests one file at a time.").arg(FileName));
-            });
+    CheckThenChoose(Named.File.Bytes(), FileName, [this, Tell, FileName, Bytes = Named.File.Bytes()](const QString& Reason) {
+        if (Reason.isEmpty()) { // a folder: its checksum list is offered
+            Tell([this, Bytes, FileName] { OpenFolderListWindow(Bytes, FileName); });
             return;
         }
         Tell([this, Reason] {
@@ -1038,7 +1006,11 @@ QMenu* TForm1::CreateHashMenu()
         Add("Compare with " + QString::fromStdString(FBeside.Lists.front().FileName),
             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), &TForm1::CompareWithBesideList, true);
     Menu->addSeparator();
-    Add("Check a checksum list…", QKeySequence(Qt::CTRL | Qt::Key_L), &TForm1::CheckChecksumList, true);
+    Add("Save checksum file\u2026", QKeySequence(Qt::CTRL | Qt::Key_S), &TForm1::SaveChecksumFile,
+        Shown && FShownDigest.Engine != nullptr);
+    Add("Check a checksum list\u2026", QKeySequence(Qt::CTRL | Qt::Key_L), &TForm1::CheckChecksumList, true);
+    Add("Make a checksum list of a folder\u2026", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
+        &TForm1::MakeFolderList, true);
     Menu->addSeparator();
     QAction* SelectAll = Menu->addAction("Select All", EditHash, &QLineEdit::selectAll);
     SelectAll->setEnabled(Shown);
@@ -1092,11 +1064,11 @@ void TForm1::dropEvent(QDropEvent* Event)
         QTimer::singleShot(0, this, [this, Refusal] { RefuseFile(Refusal); });
         return;
     }
-    // A folder is told as any drop that names no single file; a file that cannot be read
+    // A folder opens the window that makes its checksum list; a file that cannot be read
     // is chosen, and the compute button says why.
-    CheckThenChoose(File->Bytes(), File->Display(), [this](const QString& Reason) {
+    CheckThenChoose(File->Bytes(), File->Display(), [this, Bytes = File->Bytes(), Shown = File->Display()](const QString& Reason) {
         if (Reason.isEmpty())
-            RefuseFile(TRefusal::NotOneFile);
+            OpenFolderListWindow(Bytes, Shown);
     });
 }
 
@@ -1106,7 +1078,7 @@ void TForm1::RefuseFile(TRefusal Refusal)
         Refusal == TRefusal::MoveOnly
             ? "The drag offered only to move the file. Orvanta takes a file only as a copy or a link, so that it "
               "stays where it is: hold Ctrl (or Shift+Ctrl) while you drop it."
-            : "Drop one file here: a single file on this computer, not a folder, several files or a web address.");
+            : "Drop one file or one folder here: something on this computer, not several files or a web address.");
 }
 
 void TForm1::ShowHashMenu(const QPoint& At)

@@ -99,6 +99,15 @@ public:
     // The keys a checksum list's signature is checked against (absolute names); empty:
     // the system's keyrings.
     void SetKeyrings(std::vector<std::string> Keyrings) { FKeyrings = std::move(Keyrings); }
+    // Writes NAME.ALG beside the chosen file ("dl.iso.sha256") with the digest shown, in
+    // the form its coreutils tool reads; computed again first when the file changed since.
+    // Asks before replacing a file; offers the home folder when the file's folder may not
+    // be written.
+    void SaveChecksumFile();
+    // Asks for a folder and opens the window that makes its checksum list.
+    void MakeFolderList();
+    // Opens that window for the folder Bytes names (as the system has it), shown as Shown.
+    void OpenFolderListWindow(const std::string& Bytes, const QString& Shown);
     // The hash field's context menu, for the caller to show and free.
     QMenu* CreateHashMenu();
 
@@ -184,6 +193,9 @@ private:
     // The chosen file's name as the system has it.
     std::string ChosenBytes() const;
     void CheckThenChoose(std::string Bytes, const QString& Shown, std::function<void(const QString&)> Refuse);
+    // Saves Text as the checksum file Path, off the window's thread; asks before replacing,
+    // and offers the home folder when Path's folder may not be written.
+    void SaveChecksumText(std::string Path, std::string Text, bool Replace);
 
     orvanta::TComponent FComponents;
     // What the digest in EditHash is of: the file and the engine that computed it.

@@ -10,8 +10,10 @@ namespace orvanta {
 namespace {
 
 // The algorithms the coreutils tools check in their two-column form; the others go in
-// the tagged form, which our own checker reads.
-constexpr std::string_view kTwoColumnEngines[] = {"md5", "sha1", "sha256", "sha384", "sha512"};
+// the tagged form, which our own checker reads. b2sum reads every BLAKE2b length, the
+// length taken from the digest's.
+constexpr std::string_view kTwoColumnEngines[] = {
+    "md5", "sha1", "sha256", "sha384", "sha512", "blake2b", "blake2b256", "blake2b384"};
 
 constexpr bool EveryTwoColumnEngineIsRegistered()
 {

@@ -19,7 +19,7 @@ std::string AlignedDigests(std::string_view FileDigest, std::string_view Clipboa
 
 // The line a checker reads back for a file called BaseName (raw bytes, any encoding),
 // digest in lower case: the two-column form of the coreutils tools for the algorithms
-// they have (MD5, SHA-1, SHA-2), the tagged form "TAG (name) = hex" for the others. A
+// they have (MD5, SHA-1, SHA-2, BLAKE2b), the tagged form "TAG (name) = hex" for the others. A
 // name holding a backslash, newline or carriage return is escaped and the line led by a
 // backslash, as orvanta-sum and those tools do, so that it reads back as the same bytes.
 std::string ChecksumLine(const TEngineEntry& Engine, std::string_view DigestHex, std::string_view BaseName);

@@ -153,6 +153,11 @@ TEST(ChecksumLine, TwoColumnsForTheCoreutilsAlgorithmsTagsForTheOthers)
         {"md5", "abc.txt", kMd5 + "  abc.txt"},
         {"sha1", "abc.txt", kSha1 + "  abc.txt"},
         {"md4", "abc.txt", "MD4 (abc.txt) = " + kMd4},
+        // b2sum reads every BLAKE2b length in two columns; BLAKE2s and SHA-3 have no tool.
+        {"blake2b", "abc.txt", std::string(128, 'b') + "  abc.txt"},
+        {"blake2b256", "abc.txt", std::string(64, 'b') + "  abc.txt"},
+        {"blake2s256", "abc.txt", "BLAKE2s (abc.txt) = " + std::string(64, 'b')},
+        {"sha3-256", "abc.txt", "SHA3-256 (abc.txt) = " + std::string(64, 'b')},
         {"ripemd160", "a b", "RIPEMD160 (a b) = 8eb208f7e05d987a9b044a8e98c6b087f15a0bfc"},
         // Names that would break the line are escaped, the line led by a backslash.
         {"md5", "a\\b\nc", "\\" + kMd5 + "  a\\\\b\\nc"},
@@ -162,7 +167,8 @@ TEST(ChecksumLine, TwoColumnsForTheCoreutilsAlgorithmsTagsForTheOthers)
     };
     const std::map<std::string_view, std::string> Digests{{"md5", Upper(kMd5)}, {"sha1", Upper(kSha1)},
         {"md4", Upper(kMd4)}, {"ripemd160", "8EB208F7E05D987A9B044A8E98C6B087F15A0BFC"},
-        {"tiger", "2AAB1484E8C158F2BFB8C5FF41B57A525129131C957B5F93"}};
+        {"tiger", "2AAB1484E8C158F2BFB8C5FF41B57A525129131C957B5F93"}, {"blake2b", std::string(128, 'B')},
+        {"blake2b256", std::string(64, 'B')}, {"blake2s256", std::string(64, 'B')}, {"sha3-256", std::string(64, 'B')}};
     for (const TCase& C : Cases)
         EXPECT_EQ(ChecksumLine(EngineNamed(C.Engine), Digests.at(C.Engine), C.Name), C.Expected) << C.Engine;
 }

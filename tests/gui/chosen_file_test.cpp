@@ -214,7 +214,7 @@ private slots:
         QTest::addColumn<QByteArray>("Url");
         QTest::addColumn<QString>("Message");
         const QString NotHere
-            = "Drop one file here: a single file on this computer, not a folder, several files or a web address.";
+            = "Drop one file or one folder here: something on this computer, not several files or a web address.";
         QTest::newRow("web address") << QByteArray("https://example.org/caf%E9.bin") << NotHere;
         QTest::newRow("other machine") << QByteArray("file://elsewhere.example/tmp/caf%E9.bin") << NotHere;
         QTest::newRow("relative path") << QByteArray("file:caf%E9.bin") << NotHere;

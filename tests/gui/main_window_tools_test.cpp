@@ -5,6 +5,7 @@
 #include "GuiTestSupport.h"
 
 #include "Application.h"
+#include "FolderListWindow.h"
 #include "ScreenCursor.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -310,10 +311,12 @@ private slots:
         {
             const std::unique_ptr<QMenu> Menu(Form.CreateHashMenu());
             QCOMPARE(ActionTexts(*Menu),
-                QStringList({"Copy", "Copy in lower case", "Copy as checksum line", "Compare with clipboard", "Select All"}));
-            for (const char* Copy : {"Copy", "Copy in lower case", "Copy as checksum line", "Select All"})
+                QStringList({"Copy", "Copy in lower case", "Copy as checksum line", "Compare with clipboard",
+                    "Save checksum file\u2026", "Make a checksum list of a folder\u2026", "Select All"}));
+            for (const char* Copy : {"Copy", "Copy in lower case", "Copy as checksum line", "Save checksum file\u2026", "Select All"})
                 QVERIFY2(!ActionCalled(*Menu, Copy)->isEnabled(), Copy); // nothing to copy yet
             QVERIFY(ActionCalled(*Menu, "Compare with clipboard")->isEnabled());
+            QVERIFY(ActionCalled(*Menu, "Make a checksum list of a folder\u2026")->isEnabled());
         }
         Form.SBHash->click();
         // Another algorithm chosen afterwards: the digest shown is still MD5's, and so is
@@ -557,22 +560,27 @@ private slots:
             LetGo(Form, Data); // the cursor said so while it hovered
             QTRY_COMPARE_WITH_TIMEOUT(Answerer.Boxes.size(), std::size_t{1}, 10000);
             QCOMPARE(Answerer.Boxes[0].Title, QString("Warning"));
-            QVERIFY(Answerer.Boxes[0].Text.contains("a single file"));
+            QVERIFY(Answerer.Boxes[0].Text.contains("not several files"));
             QCOMPARE(Form.EditFile->text(), Chosen);
             QCOMPARE(Form.OpenDialog1.FileName(), Chosen);
             QCOMPARE(Form.EditHash->text(), kMd5OfAbc);
         }
         // A folder is taken while it hovers (what it is is asked once it is dropped, off
-        // the window's thread) and refused with the same warning; nothing changes.
+        // the window's thread) and opens the window that makes its list; the file and its
+        // digest stay.
         {
             QMimeData Data;
             Data.setUrls({QUrl::fromLocalFile(Folder)});
             TModalAnswerer Answerer;
             QVERIFY(Drop(Form, Data));
-            QTRY_COMPARE_WITH_TIMEOUT(Answerer.Boxes.size(), std::size_t{1}, 10000);
-            QVERIFY(Answerer.Boxes[0].Text.contains("a single file"));
+            orvanta::TFolderListWindow* Window = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((Window = Form.findChild<orvanta::TFolderListWindow*>()) != nullptr, 10000);
+            QCOMPARE(Window->EditFolder->text(), Folder);
+            QCOMPARE(Window->windowTitle(), QString("Make a checksum list of this folder"));
+            QVERIFY(Answerer.Boxes.empty());
             QCOMPARE(Form.EditFile->text(), Chosen);
             QCOMPARE(Form.EditHash->text(), kMd5OfAbc);
+            delete Window;
         }
         QMimeData Text;
         Text.setText("not a file");
@@ -768,10 +776,23 @@ private slots:
         QCOMPARE(Form.windowTitle(), QString("Orvanta"));
     }
 
-    // A folder as the argument is refused and said to be one, and a file that cannot be
-    // opened says why, once the window shows.
+    // A folder as the argument opens the window that makes its list, and a file that
+    // cannot be opened says why, once the window shows.
     void anArgumentIsJudgedAsADrop()
     {
+        std::filesystem::create_directory(FDir->Path("folder.iso"));
+        {
+            TForm1 Form;
+            Form.ChooseFileFromCommandLine(FDir->Path("folder.iso"));
+            TModalAnswerer Answerer;
+            Form.show();
+            orvanta::TFolderListWindow* Window = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((Window = Form.findChild<orvanta::TFolderListWindow*>()) != nullptr, 10000);
+            QCOMPARE(Window->EditFolder->text(), QString::fromStdString(FDir->Path("folder.iso")));
+            QCOMPARE(Window->EditSaveAs->text(), QString::fromStdString(FDir->Path("folder.iso.sha256")));
+            QVERIFY(Answerer.Boxes.empty());
+            QCOMPARE(Form.EditFile->text(), QString());
+        }
         const std::string Missing = FDir->Path("missing.iso");
         struct TCase {
             std::string Argument;
@@ -779,10 +800,8 @@ private slots:
             QString Chosen;
         };
         const TCase Cases[] = {
-            {FDir->Path("folder.iso"), "Warning", QString::fromStdString(FDir->Path("folder.iso")) + " is a folder.", "", ""},
             {Missing, "Error", "Unable to open file", "It was not found.", QString::fromStdString(Missing)},
         };
-        std::filesystem::create_directory(FDir->Path("folder.iso"));
         for (const TCase& C : Cases) {
             TForm1 Form;
             Form.ChooseFileFromCommandLine(C.Argument);

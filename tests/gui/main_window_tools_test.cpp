@@ -312,7 +312,8 @@ private slots:
             const std::unique_ptr<QMenu> Menu(Form.CreateHashMenu());
             QCOMPARE(ActionTexts(*Menu),
                 QStringList({"Copy", "Copy in lower case", "Copy as checksum line", "Compare with clipboard",
-                    "Save checksum file\u2026", "Make a checksum list of a folder\u2026", "Select All"}));
+                    "Save checksum file\u2026", "Check a checksum list\u2026", "Make a checksum list of a folder\u2026",
+                    "Select All"}));
             for (const char* Copy : {"Copy", "Copy in lower case", "Copy as checksum line", "Save checksum file\u2026", "Select All"})
                 QVERIFY2(!ActionCalled(*Menu, Copy)->isEnabled(), Copy); // nothing to copy yet
             QVERIFY(ActionCalled(*Menu, "Compare with clipboard")->isEnabled());

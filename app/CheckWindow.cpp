@@ -247,10 +247,14 @@ TCheckWindow::TCheckWindow(QWidget* Owner, std::string ListPath, QString Shown, 
     FEntries->setUniformRowHeights(true);
     FEntries->setAccessibleName("Entries");
     FEntries->setAccessibleDescription("Every file the list names, failures first");
-    FEntries->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    // The name takes the room; a line several algorithms may mean names them all, elided
+    // here and whole in its tooltip and in the report.
     FEntries->header()->setStretchLastSection(false);
-    FEntries->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    FEntries->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    FEntries->header()->setSectionResizeMode(1, QHeaderView::Interactive);
     FEntries->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    FEntries->setColumnWidth(1, 170);
+    FEntries->setTextElideMode(Qt::ElideRight);
     Layout->addWidget(FEntries, 1);
 
     FProgress = new QLabel(this);
@@ -439,6 +443,8 @@ void TCheckWindow::ShowRow(QTreeWidgetItem* Item, const TRow& Row) const
 {
     Item->setText(0, QString::fromUtf8(Row.Line.Name));
     Item->setText(1, Algorithms(Row.Line));
+    Item->setToolTip(1, Item->text(1));
+    Item->setToolTip(0, Item->text(0));
     Item->setText(2, ResultOf(Row.Line, Row.Outside));
 }
 

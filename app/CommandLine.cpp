@@ -40,11 +40,11 @@ TCommandLine ParseCommandLine(std::span<const std::string_view> Arguments)
 std::string UsageText(std::string_view Program)
 {
     const std::string Name(Program);
-    return "Usage: " + Name + " [FILE]\n"
+    return "Usage: " + Name + " [--keyring=FILE]... [FILE | LIST | FOLDER]\n"
            "Computes the message digest of one file in a window: MD4, MD5, SHA-1, SHA-2,\n"
            "RIPEMD or Tiger. FILE, when given, is chosen as if picked in the open dialog;\n"
            "a checksum list (SHA256SUMS, dl.iso.sha256...) opens a window that checks\n"
-           "every file it names.\n"
+           "every file it names; a folder, one that makes its checksum list.\n"
            "\n"
            "      --keyring=FILE  check a list's signature against the keys in FILE (may be\n"
            "                      repeated) instead of the system's keyrings\n"
@@ -53,7 +53,8 @@ std::string UsageText(std::string_view Program)
            "\n"
            "Keys: Ctrl+O open a file, F5 or Ctrl+Return compute, Ctrl+C copy the digest,\n"
            "Ctrl+V compare it with the clipboard, Ctrl+Shift+V with the list beside the\n"
-           "file, Ctrl+L check a checksum list, F1 information.\n"
+           "file, Ctrl+S save a checksum file, Ctrl+L check a checksum list, Ctrl+Shift+S\n"
+           "make a folder's list, F1 information.\n"
            "Exit status: 0 on success, 2 on a mistake on the command line.\n";
 }
 

@@ -51,7 +51,7 @@ ORVANTA_RUN_PACKAGES=(xvfb xauth)
 
 # What scripts/screenshot.sh needs besides: a window manager for the title bars, and
 # tools to find, drive and capture the windows.
-ORVANTA_SCREENSHOT_PACKAGES=(xvfb xauth metacity xdotool imagemagick)
+ORVANTA_SCREENSHOT_PACKAGES=(xvfb xauth metacity xdotool imagemagick gnupg gpgv)
 
 # What orvanta-sum's tests need besides: the other tools whose checksum lists it must
 # read and that must read its lists (rhash, openssl, sha3sum from libdigest-sha3-perl;

@@ -2,9 +2,10 @@
 # Takes the README's pictures of the real program on a virtual X display with a window
 # manager: the start-up splash, the main window showing a digest, the hash field's
 # context menu, the verdict of comparing with the clipboard, the Info dialog, a match
-# found under another algorithm than the list showed, and the progress of a big file.
-# Writes docs/splash.png, docs/main-window.png, docs/context-menu.png, docs/verdict.png,
-# docs/info.png, docs/other-algorithm.png and docs/progress.png.
+# found under another algorithm than the list showed, the progress of a big file, a
+# checksum list checked whole, and a signed list's verdict. Writes docs/splash.png,
+# docs/main-window.png, docs/context-menu.png, docs/verdict.png, docs/info.png,
+# docs/other-algorithm.png, docs/progress.png, docs/check-list.png and docs/signed-list.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -148,5 +149,37 @@ sleep 0.5
 import -frame -window "$main" docs/progress.png
 xdotool key Escape
 
+# A list checked whole: a download folder with one file changed, one gone and one name
+# leading out of the folder, given as the argument.
+mkdir -p "$work/release/images" "$work/elsewhere"
+printf 'installer' >"$work/release/installer.iso"
+printf 'netinst' >"$work/release/netinst.iso"
+printf 'notes' >"$work/release/images/notes.txt"
+printf 'boot' >"$work/release/images/boot.img"
+printf 'key' >"$work/elsewhere/key.txt"
+(cd "$work/release" && sha256sum installer.iso netinst.iso images/boot.img images/notes.txt ../elsewhere/key.txt \
+    >SHA256SUMS && printf '%064d  live.iso\n' 0 >>SHA256SUMS)
+printf 'netinst, changed' >"$work/release/netinst.iso"
+build/release/app/orvanta "$work/release/SHA256SUMS" &
+pids+=($!)
+check=$(wait_window 'Check SHA256SUMS')
+sleep 2
+import -frame -window "$check" docs/check-list.png
+xdotool windowactivate --sync "$check" 2>/dev/null || true
+xdotool key Escape
+
+# A clearsigned list and the signature's verdict, against a key made here for it.
+export GNUPGHOME="$work/gnupg"
+mkdir -m 700 "$GNUPGHOME"
+gpg --batch --quiet --passphrase '' --quick-gen-key 'Example Release Team <release@example.org>' ed25519 sign never
+gpg --batch --quiet --output "$work/release-keys.gpg" --export release@example.org
+(cd "$work/release" && sha256sum installer.iso images/boot.img | gpg --batch --quiet --clearsign >CHECKSUM)
+gpgconf --kill all
+build/release/app/orvanta --keyring="$work/release-keys.gpg" "$work/release/CHECKSUM" &
+pids+=($!)
+signed=$(wait_window 'Check CHECKSUM')
+sleep 2
+import -frame -window "$signed" docs/signed-list.png
+
 echo "Wrote docs/splash.png docs/main-window.png docs/context-menu.png docs/verdict.png docs/info.png"
-echo "  docs/other-algorithm.png docs/progress.png"
+echo "  docs/other-algorithm.png docs/progress.png docs/check-list.png docs/signed-list.png"

@@ -37,6 +37,9 @@ TEST(CommandLine, ReadsOneFileHelpVersionAndRejectsTheRest)
         {{"a", "-x"}, TAction::UsageError, ""},
         {{"--bogus", "--help"}, TAction::UsageError, ""}, // read in order
         {{""}, TAction::UsageError, ""},
+        {{"--keyring=k.gpg", "SHA256SUMS"}, TAction::Run, "SHA256SUMS"},
+        {{"--keyring="}, TAction::UsageError, ""},
+        {{"--", "--keyring=k.gpg"}, TAction::Run, "--keyring=k.gpg"}, // a file of that name
     };
     for (const TCase& C : Cases) {
         const TCommandLine Line = ParseCommandLine(C.Arguments);
@@ -45,6 +48,10 @@ TEST(CommandLine, ReadsOneFileHelpVersionAndRejectsTheRest)
         EXPECT_EQ(Line.FileName, C.FileName) << Shown;
         EXPECT_EQ(Line.Error.empty(), C.Action != TAction::UsageError) << Shown;
     }
+    // Keyrings are made absolute, in order, as orvanta-sum takes them.
+    const std::vector<std::string_view> Two{"--keyring=a.gpg", "--keyring=/k/b.kbx"};
+    const std::vector<std::string> Expected{std::filesystem::current_path().string() + "/a.gpg", "/k/b.kbx"};
+    EXPECT_EQ(ParseCommandLine(Two).Keyrings, Expected);
     const std::vector<std::string_view> Unknown{"--bogus"};
     EXPECT_EQ(ParseCommandLine(Unknown).Error, "unknown option '--bogus'");
 }

@@ -827,7 +827,7 @@ private slots:
             QString Error;
         };
         const TCase Cases[] = {
-            {{"--help"}, 0, "Usage: orvanta [FILE]", ""},
+            {{"--help"}, 0, "Usage: orvanta [--keyring=FILE]... [FILE | LIST | FOLDER]", ""},
             {{"--version"}, 0, "orvanta (Orvanta) 1.0\n", ""},
             {{}, 1, "", "orvanta: no display to show the window on (DISPLAY is not set); orvanta-sum needs none\n"},
             {{"a", "b"}, 2, "", "orvanta: one file at a time, not 2\nTry 'orvanta --help' for more information.\n"},

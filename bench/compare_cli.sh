@@ -26,9 +26,15 @@
 # 200 KiB; 2,000 files of 4 KiB to 2 MiB) with the lane sets against the single-stream
 # engines (ORVANTA_CPU=avx2 for sha256, portable for md5).
 #
+# Then (or alone, with --only publishers) the programs of the algorithms' own publishers
+# or their usual tools, one process each on the one cached file: -a blake2b at -j 1
+# against coreutils' b2sum, -a sha3-256 against openssl dgst -sha3-256, -a blake3 at
+# -j 1 against b3sum --no-mmap --num-threads 1 and at the default -j against
+# b3sum --no-mmap (no memory map for either: both read).
+#
 # Usage: bench/compare_cli.sh [--binary PATH] [--size MiB] [--rounds N] [--file PATH]
 #                             [--algorithms md5,sha256,...] [--tree-files N]
-#                             [--only algorithms|scale|trees|pool|files]
+#                             [--only algorithms|scale|trees|pool|files|publishers]
 # Not run by ./test: it takes minutes and measures, it does not check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -50,7 +56,7 @@ while [ $# -gt 0 ]; do
     --algorithms) only=$2; shift 2 ;;
     --only) part=$2; shift 2 ;;
     --tree-files) tree_files=$2; shift 2 ;;
-    -h | --help) sed -n '2,34p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,40p' "$0"; exit 0 ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
     esac
 done
@@ -194,6 +200,39 @@ hashdeep -r -c sha256|$cd hashdeep -r -c sha256 tree
 EOF2
 }
 
+# One cached file against the tools that publish each algorithm or ship with the system.
+# Every tool's digest of the sample must equal ours first, or the case stops.
+publisher_cases() {
+    orvanta_require_packages b3sum
+    local name tool
+    for pair in "blake2b|b2sum" "sha3-256|openssl dgst -sha3-256 -r" "blake3|b3sum --no-mmap"; do
+        name=${pair%%|*}
+        tool=${pair#*|}
+        if [ "$($binary --no-progress -a "$name" "$work/sample" | first_word_lower)" != \
+            "$($tool "$work/sample" | first_word_lower)" ]; then
+            echo "$tool does not compute orvanta-sum's $name digest" >&2
+            exit 1
+        fi
+    done
+    local no_speedup=1
+    run_case "one cached file, blake2b, one thread ($bytes bytes)" <<EOF2
+orvanta-sum -j 1 -a blake2b|$binary --no-progress -j 1 -a blake2b '$file'
+b2sum|b2sum '$file'
+EOF2
+    run_case "one cached file, sha3-256" <<EOF2
+orvanta-sum -a sha3-256|$binary --no-progress -a sha3-256 '$file'
+openssl dgst -sha3-256|openssl dgst -sha3-256 -r '$file'
+EOF2
+    run_case "one cached file, blake3, one thread" <<EOF2
+orvanta-sum -j 1 -a blake3|$binary --no-progress -j 1 -a blake3 '$file'
+b3sum --no-mmap --num-threads 1|b3sum --no-mmap --num-threads 1 '$file'
+EOF2
+    run_case "one cached file, blake3, default threads" <<EOF2
+orvanta-sum -a blake3|$binary --no-progress -a blake3 '$file'
+b3sum --no-mmap|b3sum --no-mmap '$file'
+EOF2
+}
+
 # Many files of one read each are where the lane sets run; the mixed tree holds files
 # of one read and larger ones shared per piece.
 tree_cases() {
@@ -327,6 +366,11 @@ if [ "$part" = files ]; then
 fi
 if [ "$part" = pool ]; then
     pool_cases
+    printf '\nload after: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
+    exit 0
+fi
+if [ "$part" = publishers ]; then
+    publisher_cases
     printf '\nload after: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
     exit 0
 fi

@@ -12,9 +12,10 @@
 # speed-up of orvanta-sum from -j 1 to -j 2.
 #
 # Then (or alone, with --only trees) trees of many files for each lane algorithm: files of
-# 100 KiB (10,000 unless --tree-files says) and a mixed tree of 4 KiB to 1 MiB files (a
-# fifth as many, sizes spread evenly on a log scale), orvanta-sum -r against rhash -r and
-# hashdeep -r where it has the algorithm.
+# 100 KiB (10,000 unless --tree-files says), a mixed tree of 4 KiB to 1 MiB files (a
+# fifth as many, sizes spread evenly on a log scale) and one of 2,000 files of 4 KiB to
+# 2 MiB, orvanta-sum -r against rhash -r and hashdeep -r where it has the algorithm; then
+# 16 files of 64 MiB with every lane algorithm, against rhash where it has it.
 #
 # Then (or alone, with --only pool) what many threads cost: the peak memory of -j 64 on
 # two small files, and the time of -j 64 -a sha256 on the big file against -j 2.
@@ -233,12 +234,13 @@ b3sum --no-mmap|b3sum --no-mmap '$file'
 EOF2
 }
 
-# Many files of one read each are where the lane sets run; the mixed tree holds files
-# of one read and larger ones shared per piece.
+# Many files of one read each are where the lane sets run; the mixed trees hold files
+# of one read and larger ones shared per piece, and the 64 MiB files only large ones.
 tree_cases() {
     local data=$work/trees name
-    mkdir -p "$data/even" "$data/mixed"
-    echo "writing $tree_files x 100 KiB and $((tree_files / 5)) files of 4 KiB to 1 MiB..."
+    mkdir -p "$data/even" "$data/mixed" "$data/mixed2m" "$data/big"
+    echo "writing $tree_files x 100 KiB, $((tree_files / 5)) files of 4 KiB to 1 MiB, 2,000 of 4 KiB to 2 MiB"
+    echo "and 16 x 64 MiB..."
     for ((d = 0; d < (tree_files + 99) / 100; ++d)); do
         mkdir -p "$data/even/d$d"
         head -c $((100 * 100 << 10)) /dev/urandom | split -a 3 -b $((100 << 10)) - "$data/even/d$d/f"
@@ -248,9 +250,17 @@ tree_cases() {
         mkdir -p "$data/mixed/d$((i / 100))"
         head -c "$size" /dev/urandom >"$data/mixed/d$((i / 100))/f$i"
     done
-    cat "$data"/even/*/* "$data"/mixed/*/* >/dev/null
+    # Sizes log-uniform from 4 KiB to 2 MiB (a factor of 512): a third of the files are
+    # larger than one 256 KiB piece.
+    awk 'BEGIN { srand(29); for (i = 0; i < 2000; ++i)
+        printf "%d %d\n", i, int(4096 * exp(rand() * log(512))) }' | while read -r i size; do
+        mkdir -p "$data/mixed2m/d$((i / 100))"
+        head -c "$size" /dev/urandom >"$data/mixed2m/d$((i / 100))/f$i"
+    done
+    for i in $(seq -w 1 16); do head -c $((64 << 20)) /dev/urandom >"$data/big/f$i"; done
+    cat "$data"/even/*/* "$data"/mixed/*/* "$data"/mixed2m/*/* "$data"/big/* >/dev/null
     local cd="cd '$data' &&"
-    for tree in even mixed; do
+    for tree in even mixed mixed2m; do
         for name in md5 sha1 sha256 sha512 ripemd160; do
             {
                 echo "orvanta-sum -r|$cd $binary --no-progress -a $name -r $tree"
@@ -260,6 +270,14 @@ tree_cases() {
                 case "$name" in md5 | sha1 | sha256) echo "hashdeep -r -c $name|$cd hashdeep -r -c $name $tree" ;; esac
             } | run_case "tree '$tree', -r, $name"
         done
+    done
+    for name in md4 md5 sha1 sha256 sha384 sha512 ripemd128 ripemd160; do
+        {
+            echo "orvanta-sum|$cd $binary --no-progress -a $name big/*"
+            echo "orvanta-sum -j 1|$cd $binary --no-progress -j 1 -a $name big/*"
+            echo "orvanta-sum -j 2|$cd $binary --no-progress -j 2 -a $name big/*"
+            case "$name" in ripemd128) ;; *) echo "rhash --$name|$cd rhash --$name big/*" ;; esac
+        } | run_case "16 cached files x 64 MiB, $name"
     done
 }
 

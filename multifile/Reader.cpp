@@ -55,7 +55,8 @@ TReadResult OpenInput(const std::string& Name, const TSourceOptions& Options, TI
 
 void CloseInput(TInput& Input, TReadResult& Result)
 {
-    const TSourceStatus Finished = Input.Source.Finish();
+    // The file is closed here (unless it is to be read again): its close ends the lease.
+    const TSourceStatus Finished = Input.Source.FinishAndClose();
     if (Result.Status == TSourceStatus::Ok && Finished != TSourceStatus::Ok) {
         Result.Status = Finished;
         Result.Error = Input.Source.Error();

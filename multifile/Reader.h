@@ -57,8 +57,9 @@ struct TInput {
 // Ok with Input open, or why it could not be opened, with errno. Options apply to named
 // files, not to standard input.
 TReadResult OpenInput(const std::string& Name, const TSourceOptions& Options, TInput& Input);
-// Ends the reading of what OpenInput opened (never closing standard input); an Ok Result
-// turns into a failure when the bytes read cannot be vouched for as one content.
+// Ends the reading of what OpenInput opened and closes it (never standard input, nor a
+// file to be read again after a stop); an Ok Result turns into a failure when the bytes
+// read cannot be vouched for as one content.
 void CloseInput(TInput& Input, TReadResult& Result);
 
 class TFileReader {

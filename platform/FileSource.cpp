@@ -420,7 +420,7 @@ TSourceStatus TFileSource::Fail(TSourceStatus Status, int Error)
 
 void TFileSource::Close()
 {
-    ReleaseLease();
+    ReleaseLease(FOwned && FFd >= 0);
     if (FWatch && FWatchId >= 0)
         FWatch->Remove(FWatchId);
     FWatch.reset();
@@ -583,12 +583,16 @@ TFileSource::TLease TFileSource::TakeLease()
     return Error == EAGAIN ? TLease::Refused : TLease::Unavailable;
 }
 
-void TFileSource::ReleaseLease()
+void TFileSource::ReleaseLease(bool Closing)
 {
     if (!FLeased)
         return;
+    // The slot goes first, before the descriptor could be closed (see gLeaseSlot).
     FreeLeaseSlot(FFd);
-    ::fcntl(FFd, F_SETLEASE, F_UNLCK);
+    // A close removes every lease held through the open file it ends, as F_UNLCK does,
+    // and wakes a writer waiting for it the same way.
+    if (!Closing)
+        ::fcntl(FFd, F_SETLEASE, F_UNLCK);
     FLeased = false;
 }
 
@@ -703,8 +707,21 @@ bool TFileSource::SecondReadAgrees()
 
 TSourceStatus TFileSource::Finish()
 {
+    return Conclude(false);
+}
+
+TSourceStatus TFileSource::FinishAndClose()
+{
+    const TSourceStatus Status = Conclude(true);
+    if (Status != TSourceStatus::Stopped)
+        Close();
+    return Status;
+}
+
+TSourceStatus TFileSource::Conclude(bool Closing)
+{
     if (FError != 0) {
-        ReleaseLease();
+        ReleaseLease(Closing);
         return TSourceStatus::ReadFailed;
     }
     // Pipes, terminals and devices have no version to compare: what came is all there is.
@@ -712,11 +729,28 @@ TSourceStatus TFileSource::Finish()
         return TSourceStatus::Ok;
     // A lease no longer held was broken: someone opened the file for writing meanwhile,
     // or it was given back when the process was stopped (S2).
-    const bool Broken = FLeased && ::fcntl(FFd, F_GETLEASE) != F_RDLCK;
+    const bool Leased = FLeased;
+    const bool Broken = Leased && ::fcntl(FFd, F_GETLEASE) != F_RDLCK;
     const bool Stopped = Broken && gStops.load(std::memory_order_seq_cst) != FStopsAtLease;
-    ReleaseLease();
+    // A file read again after a stop keeps its descriptor, so its lease is given back by
+    // a call: one being broken by a writer's open would otherwise stay until the
+    // system's lease-break time.
+    ReleaseLease(Closing && !Stopped);
     if (Stopped)
         return TSourceStatus::Stopped;
+    if (Broken)
+        return TSourceStatus::Changed;
+    // A lease held from before the version was taken until now is the whole proof, and
+    // a second look at the version would add nothing to it. The kernel grants a read
+    // lease only while nobody has the file open for writing (a shared writable map or a
+    // write in flight keeps it so), and breaks it at the next such open and at a
+    // truncate of the name; a file's bytes and size change by no other way. The times
+    // can move without a writer (a utimensat, a chmod, a rename touch the change time),
+    // but not the content. What the lease cannot see (a write to the device beneath the
+    // file system, another machine's: no lease is granted on a network file system) a
+    // second fstat would not see either.
+    if (Leased)
+        return TSourceStatus::Ok;
     // The second read comes after the wait for a write under way, so a write that tore
     // the first read has ended and the second sees its bytes.
     if (FTwice) {
@@ -731,7 +765,7 @@ TSourceStatus TFileSource::Finish()
     }
     // The watch is asked last: a write that ends before this is reported, even one that
     // began before the first look at the version and so left the times as they were.
-    if (Broken || VersionOf(Info) != FBefore || WatchFired())
+    if (VersionOf(Info) != FBefore || WatchFired())
         return TSourceStatus::Changed;
     return TSourceStatus::Ok;
 }

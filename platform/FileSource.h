@@ -128,6 +128,11 @@ public:
     // Releases the lease at once, so that a writer waiting for it goes on. Stopped when
     // the lease was given back for a stop of the process: call Restart.
     TSourceStatus Finish();
+    // Finish for a caller done with the file: the source is closed afterwards (but for
+    // Stopped, which Restart reads again), and the close gives the lease back, where
+    // Finish would spend a call of its own on it (a lease lives on its open file and
+    // goes with its last descriptor).
+    TSourceStatus FinishAndClose();
     // Reads a regular file opened here once more from its first byte, as a new Open of
     // the same open file would (lease or watch, version); Ok or why not.
     TSourceStatus Restart();
@@ -155,7 +160,9 @@ private:
     TSourceStatus Fail(TSourceStatus Status, int Error);
     // Refused only when a writer has the file open.
     TLease TakeLease();
-    void ReleaseLease();
+    // Closing: the descriptor is closed next, which ends the lease without a call.
+    void ReleaseLease(bool Closing = false);
+    TSourceStatus Conclude(bool Closing);
     // Where no lease is held: a watch for writes, metadata changes and a writer's close.
     void Watch();
     // Whether the watch reported anything; true also when it was lost.

@@ -381,6 +381,80 @@ class TornWriteTest(Rewritten):
         self.assertLessEqual(torn, reads // 1000, tallies)
 
 
+class LeasedRewriteTest(Hostile):
+    """Files read under a read lease while other processes rewrite some of them: each
+    writer opens a file for writing, puts all A or all B in it at the same size, and
+    closes it, again and again. The reader owns the files, so it holds a lease on each
+    from before its first read to after its last, and nothing else vouches for them.
+
+    Catches a writer the lease should have shown and did not (a lease taken after a
+    writer's open, a break not looked for, a lease given back before the last read): the
+    digest of a mix of A and B, or of a file cut short. Every run must print, for each
+    rewritten file, the digest of all A or all B, or refuse it as changed or as open for
+    writing; the files nobody writes are always digested. Small files read at once, small
+    files kept for a batch, and files read piece by piece."""
+
+    SIZES = [1000, 8192, 65536, 3 * 262144 + 17]
+    RUNS = 12  # per job count
+
+    WRITER = """
+import os, sys
+size = int(sys.argv[1])
+blocks = [fill * size for fill in (b"A", b"B")]
+paths = sys.argv[2:]
+while True:
+    for block in blocks:
+        for path in paths:
+            fd = os.open(path, os.O_WRONLY)  # waits for the reader to give its lease back
+            os.pwrite(fd, block, 0)
+            os.close(fd)
+"""
+
+    CAUSES = ("file changed as we read it", "file is open for writing in another process")
+
+    def test_a_leased_read_is_of_one_content_or_refused(self):
+        if len(base.COMMAND) > 1:
+            self.skipTest("user-mode QEMU does not hand the lease-break signal on as the kernel does")
+        os.mkdir(self.path("t"))
+        expected, hot = {}, {}
+        for size in self.SIZES:
+            for i in range(12):
+                name = "t/s%d-%02d" % (size, i)
+                if i % 4 == 0:
+                    self.write(name, b"A" * size)
+                    hot[name] = {md5(fill * size) for fill in (b"A", b"B")}
+                else:
+                    data = base.pattern(size, i)
+                    self.write(name, data)
+                    expected[name] = md5(data)
+        if not base.ReadFaultTest.lease_granted(self.path("t/s1000-01")):
+            self.skipTest("no read lease here")
+        for size in self.SIZES:
+            self.python(self.WRITER, size, *[self.path(n) for n in hot if n.startswith("t/s%d-" % size)])
+        tally = {"whole": 0, "refused": 0}
+        for jobs in ("1", "2", "8"):
+            with self.subTest(jobs=jobs):
+                for _ in range(self.RUNS):
+                    code, out, err = base.ours(["-a", "md5", "-j", jobs, "-r", "t"], cwd=self.dir)
+                    shown = dict(reversed(line.split("  ", 1)) for line in out.decode().splitlines())
+                    refused = [line for line in err.decode().splitlines()]
+                    for name, digest in shown.items():
+                        if name in hot:
+                            self.assertIn(digest, hot[name], "a mix digested for %s" % name)
+                        else:
+                            self.assertEqual(digest, expected[name], name)
+                    for line in refused:
+                        name, cause = line[len(PROGRAM) + 2:].split(": ", 1)
+                        self.assertIn(name, hot, line)
+                        self.assertIn(cause, self.CAUSES, line)
+                    self.assertEqual(len(shown) + len(refused), len(hot) + len(expected))
+                    self.assertEqual(code, 1 if refused else 0)
+                    tally["whole"] += sum(name in hot for name in shown)
+                    tally["refused"] += len(refused)
+        # Both outcomes came up: the writers did meet the reads.
+        self.assertTrue(all(tally.values()), tally)
+
+
 class LinesOutTest(Hostile):
     """A line is out as soon as it is ready: a check of a list fed line by line on a pipe
     answers each line before the next comes, and on a terminal the lines of files read

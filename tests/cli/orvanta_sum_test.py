@@ -1206,12 +1206,12 @@ class ParallelTest(Fixture):
         calls, threads_for_all = trace(names, "all")
         self.assertEqual(sorted(calls), sorted(names))
         # Beside open, fstat, read and close: the read lease (its signal, taking it, asking
-        # whether it still holds, giving it back) and the second look at the version that
-        # tells whether the file changed while it was read. No second read: a regular file
-        # that delivered its whole announced size in one piece is at its end.
+        # whether it still holds). An intact lease is the proof that nobody wrote the
+        # file, so the version is looked at once, and the close gives the lease back. No
+        # second read: a regular file that delivered its whole announced size in one
+        # piece is at its end.
         for name in names:
-            self.assertEqual(calls[name], ["openat", "fcntl", "fcntl", "fstat", "read", "fcntl", "fcntl", "fstat",
-                                           "close"], name)
+            self.assertEqual(calls[name], ["openat", "fcntl", "fcntl", "fstat", "read", "fcntl", "close"], name)
         # The pool is made once: four times the files make no more threads (a sanitizer's
         # runtime may make threads of its own, so the count is compared, not fixed).
         _, threads_for_few = trace(names[:10], "few")

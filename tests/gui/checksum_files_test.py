@@ -31,11 +31,19 @@ def sha256sum_accepts(folder, list_name):
 
 
 def activate(title):
-    window_id = wait_for("the window " + title, lambda: subprocess.run(
-        ["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title],
-        capture_output=True, text=True).stdout.split(), 20)[0]
-    wait_for("the window manager to activate " + title, lambda: subprocess.run(
-        ["xdotool", "windowactivate", "--sync", window_id], capture_output=True).returncode == 0, 20)
+    # The start-up splash stands over the main window for a second and a half (longer
+    # in a slow build), and a window manager gives the focus to it meanwhile.
+    wait_for("the splash to close", lambda: not subprocess.run(
+        ["xdotool", "search", "--onlyvisible", "--name", "^Information$"],
+        capture_output=True, text=True).stdout.split(), 60)
+
+    def activated():
+        # Looked up again each time: the first id found may be gone or not yet mapped.
+        ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title],
+                             capture_output=True, text=True).stdout.split()
+        return any(subprocess.run(["xdotool", "windowactivate", "--sync", window_id],
+                                  capture_output=True, timeout=30).returncode == 0 for window_id in ids)
+    wait_for("the window manager to activate " + title, activated, 60)
 
 
 def read_bytes(name):

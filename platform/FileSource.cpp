@@ -227,6 +227,41 @@ bool RecentlyChanged(const TFileVersion& V, const timespec& Clock)
     return std::max(V.ModifiedSeconds, V.ChangedSeconds) >= Now - kRecentSeconds;
 }
 
+// A direct (O_DIRECT) write takes no lock a reader could wait on, and it reports itself
+// to the watch only when it ends. Its bytes reach the file a part at a time, so one still
+// under way from before the first read until after the second can show both reads the
+// same mix. The write gave the file its time when it began, and no later write began
+// since (the version would have moved), so once the clock is this far past the file's
+// times, a write still under way has run this long: shorter ones have ended and told the
+// watch. Waited for only by files changed that recently, read without a lease.
+constexpr std::int64_t kSettleNanoseconds = 30'000'000;
+
+void SettlePast(const TFileVersion& V)
+{
+    constexpr std::int64_t kBillion = 1'000'000'000;
+    const std::int64_t Latest = std::max(V.ModifiedSeconds * kBillion + V.ModifiedNanoseconds,
+        V.ChangedSeconds * kBillion + V.ChangedNanoseconds);
+    // The file's time may be the coarse clock, up to a tick behind the write's start.
+    timespec Tick{};
+    ::clock_getres(CLOCK_REALTIME_COARSE, &Tick);
+    const std::int64_t Settle = kSettleNanoseconds + Tick.tv_sec * kBillion + Tick.tv_nsec;
+    const auto Clock = [] {
+        timespec Now{};
+        ::clock_gettime(CLOCK_REALTIME, &Now);
+        return Now.tv_sec * kBillion + Now.tv_nsec;
+    };
+    // A time ahead of the clock (set by hand, or another machine's) is waited for no
+    // longer than a write that began now would be.
+    const std::int64_t Until = std::min(Latest, Clock()) + Settle;
+    for (;;) {
+        const std::int64_t Left = Until - Clock();
+        if (Left <= 0)
+            return;
+        const timespec Wait{static_cast<time_t>(Left / kBillion), static_cast<long>(Left % kBillion)};
+        ::nanosleep(&Wait, nullptr);
+    }
+}
+
 // Whether the file system Fd is on keeps the times of its files here, as the local ones
 // do; a network or FUSE file system may report times it cached, or another machine's.
 // Asked once a second per device and thread: a device number may be taken by another
@@ -752,8 +787,10 @@ TSourceStatus TFileSource::Conclude(bool Closing)
     if (Leased)
         return TSourceStatus::Ok;
     // The second read comes after the wait for a write under way, so a write that tore
-    // the first read has ended and the second sees its bytes.
+    // the first read has ended and the second sees its bytes: a buffered one holds the
+    // lock the lseek waits on, a direct one has had the time SettlePast gives it.
     if (FTwice) {
+        SettlePast(FBefore);
         ::lseek(FFd, 0, SEEK_DATA);
         if (!SecondReadAgrees())
             return TSourceStatus::Changed;

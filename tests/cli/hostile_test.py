@@ -188,10 +188,13 @@ while True:
 
 class Rewritten(Hostile):
     """A root-owned 0644 file that a root process rewrites in place, all A then all B,
-    read by a user who may take no lease on it."""
+    read by a user who may take no lease on it. The rewrites come back to back in spells
+    of a tenth of a second, with a pause of up to 60 ms after each: a file written this
+    very moment is refused, one whose writes have settled is read, and reads keep
+    meeting the start and the end of a spell."""
 
     REWRITER = """
-import mmap, os, sys
+import mmap, os, random, sys, time
 path, size, direct = sys.argv[1], int(sys.argv[2]), sys.argv[3] == "1"
 fd = os.open(path, os.O_WRONLY | (os.O_DIRECT if direct else 0))
 blocks = []
@@ -200,8 +203,11 @@ for fill in (b"A", b"B"):
     block.write(fill * size)
     blocks.append(block)
 while True:
-    for block in blocks:
-        os.pwritev(fd, [block], 0)
+    spell = time.monotonic() + 0.1
+    while time.monotonic() < spell:
+        for block in blocks:
+            os.pwritev(fd, [block], 0)
+    time.sleep(random.uniform(0, 0.06))
 """
 
     def rewritten(self, size, direct=False):
@@ -379,6 +385,23 @@ class TornWriteTest(Rewritten):
         reads = sum(sum(t.values()) for t in tallies.values())
         torn = sum(t["torn"] for t in tallies.values())
         self.assertLessEqual(torn, reads // 1000, tallies)
+
+    def test_a_file_dated_ahead_of_the_clock_is_read_not_waited_for(self):
+        """A recent file is read again once its writes have had time to end; a time an
+        hour ahead (set by hand, or another machine's clock) must not hold it for that
+        hour. Run with a timeout: a wait for the file's time ends the run as a fault."""
+        nobody = self.as_nobody()
+        if nobody is None:
+            self.skipTest("needs root and setpriv to read as a user who gets no lease")
+        prefix, command = nobody
+        self.write("ahead", b"dated ahead")
+        os.chmod(self.path("ahead"), 0o644)
+        ahead = time.time() + 3600
+        os.utime(self.path("ahead"), (ahead, ahead))
+        result = subprocess.run(prefix + command + ["-a", "md5", "ahead"], cwd=self.dir,
+                                capture_output=True, timeout=60)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertEqual(result.stdout, ("%s  ahead\n" % md5(b"dated ahead")).encode())
 
 
 class LeasedRewriteTest(Hostile):

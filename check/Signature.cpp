@@ -681,4 +681,42 @@ std::vector<std::string> DetachedSignatureNames(const std::string& ListName)
     return {ListName + ".gpg", ListName + ".sign", ListName + ".asc", ListName + ".sig"};
 }
 
+std::optional<TSignatureVerdict> CheckDetachedBeside(int Folder, const std::string& ListName, std::string_view List,
+    const TSignatureOptions& Options, const TShowName& ShowName)
+{
+    // The signature's bytes are read once, like the list's, and the list's bytes are what
+    // it is checked against: never a name that could lead to other bytes.
+    for (const std::string& Name : DetachedSignatureNames(ListName)) {
+        // Without waiting, so that a FIFO by that name cannot hold the check up.
+        const int Fd = ::openat(Folder, Name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (Fd < 0 && errno == ENOENT)
+            continue;
+        const std::string Shown = ShowName ? ShowName(Name) : Name;
+        if (Fd < 0)
+            return Unchecked(Shown + ": " + std::strerror(errno));
+        // A signature is a few hundred bytes, a few KiB with many signers; a file far
+        // larger is not one, and is not read into memory to find that out.
+        constexpr std::size_t kLargestSignature = 1 << 20;
+        struct stat Info {};
+        std::string Signature;
+        bool Read = ::fstat(Fd, &Info) == 0 && S_ISREG(Info.st_mode);
+        char Buffer[16384];
+        while (Read && Signature.size() <= kLargestSignature) {
+            const ssize_t Got = ::read(Fd, Buffer, sizeof Buffer);
+            if (Got < 0 && errno == EINTR)
+                continue;
+            if (Got <= 0) {
+                Read = Got == 0;
+                break;
+            }
+            Signature.append(Buffer, static_cast<std::size_t>(Got));
+        }
+        ::close(Fd);
+        if (!Read || Signature.size() > kLargestSignature)
+            return Unchecked(Shown + ": not a readable signature file");
+        return CheckDetachedSignature(List, Signature, Options);
+    }
+    return std::nullopt;
+}
+
 } // namespace orvanta

@@ -11,6 +11,8 @@
 // is read from its machine lines (--status-fd), never from its messages for people.
 
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,5 +79,15 @@ TSignatureVerdict CheckDetachedSignature(
 
 // The names a detached signature of ListName may have, in the order they are looked for.
 std::vector<std::string> DetachedSignatureNames(const std::string& ListName);
+
+// How a file's name is shown inside a reason; the name as it is when empty.
+using TShowName = std::function<std::string(std::string_view)>;
+
+// The detached signature of List lying beside it: the first of DetachedSignatureNames(
+// ListName) in the directory Folder (a descriptor, or AT_FDCWD), read once, and List
+// checked against it. nullopt when no such file is there; Unchecked when one is there
+// but cannot be read as a signature (not a regular file, larger than any signature).
+std::optional<TSignatureVerdict> CheckDetachedBeside(int Folder, const std::string& ListName, std::string_view List,
+    const TSignatureOptions& Options = {}, const TShowName& ShowName = {});
 
 } // namespace orvanta

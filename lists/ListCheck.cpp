@@ -40,55 +40,6 @@ std::uintmax_t CountWrittenLines(std::string_view Text)
     return Count;
 }
 
-namespace {
-
-// The detached signature beside a list: the verdict, or none when no signature is
-// there. The signature's bytes are read once, like the list's, and the list's bytes
-// are what it is checked against: never a name that could lead to other bytes.
-std::optional<TSignatureVerdict> CheckDetached(int Folder, const std::string& Base, std::string_view List,
-    const TListCheckOptions& Options)
-{
-    for (const std::string& Name : DetachedSignatureNames(Base)) {
-        // Without waiting, so that a FIFO by that name cannot hold the check up.
-        const int Fd = ::openat(Folder, Name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (Fd < 0 && errno == ENOENT)
-            continue;
-        const std::string Shown = Options.ShowName ? Options.ShowName(Name) : Name;
-        TSignatureVerdict Unreadable;
-        Unreadable.Kind = TSignatureVerdict::TKind::Unchecked;
-        if (Fd < 0) {
-            Unreadable.Reason = Shown + ": " + std::strerror(errno);
-            return Unreadable;
-        }
-        // A signature is a few hundred bytes, a few KiB with many signers; a file far
-        // larger is not one, and is not read into memory to find that out.
-        constexpr std::size_t kLargestSignature = 1 << 20;
-        struct stat Info {};
-        std::string Signature;
-        bool Read = ::fstat(Fd, &Info) == 0 && S_ISREG(Info.st_mode);
-        char Buffer[16384];
-        while (Read && Signature.size() <= kLargestSignature) {
-            const ssize_t Got = ::read(Fd, Buffer, sizeof Buffer);
-            if (Got < 0 && errno == EINTR)
-                continue;
-            if (Got <= 0) {
-                Read = Got == 0;
-                break;
-            }
-            Signature.append(Buffer, static_cast<std::size_t>(Got));
-        }
-        ::close(Fd);
-        if (!Read || Signature.size() > kLargestSignature) {
-            Unreadable.Reason = Shown + ": not a readable signature file";
-            return Unreadable;
-        }
-        return CheckDetachedSignature(List, Signature, Options.Signature);
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
 TListCheck::TListCheck(TListCheckOptions Options, multifile::TOrderedRun& Run) : FOptions(std::move(Options)), FRun(Run)
 {
 }
@@ -148,7 +99,7 @@ void TListCheck::CheckOpen(int File, bool IsStdin, int SignatureFolder, const st
     } else if (HasInlineSignature(List)) {
         Signature = CheckInlineSignature(List, FOptions.Signature);
     } else if (Whole) {
-        Signature = CheckDetached(SignatureFolder, SignatureBase, List, FOptions);
+        Signature = CheckDetachedBeside(SignatureFolder, SignatureBase, List, FOptions.Signature, FOptions.ShowName);
     }
     if (Signature) {
         using TKind = TSignatureVerdict::TKind;

@@ -923,8 +923,10 @@ void TForm1::LookBeside()
     if (Bytes.empty() || Row == nullptr)
         return;
     const orvanta::TEngineEntry* Chosen = &orvanta::EngineOfChoice(*Row);
+    orvanta::TSignatureOptions Signature;
+    Signature.Keyrings = FKeyrings;
     RunOffThread<std::vector<orvanta::TBesideList>>(
-        this, [Bytes, Chosen] { return orvanta::FindBesideLists(Bytes, *Chosen); },
+        this, [Bytes, Chosen, Signature] { return orvanta::FindBesideLists(Bytes, *Chosen, Signature); },
         [this, Bytes](const std::vector<orvanta::TBesideList>& Lists) {
             if (Bytes != ChosenBytes())
                 return; // another file was chosen meanwhile
@@ -942,15 +944,26 @@ void TForm1::SayBeside()
     // list that disagrees is shown at once as well.
     QString Said;
     bool Differs = false;
+    using TKind = orvanta::TSignatureVerdict::TKind;
     for (const orvanta::TBesideList& List : FBeside.Lists) {
+        const QString Name = QString::fromStdString(List.FileName);
+        const QString Signature = QString::fromStdString(List.Signature.Describe());
+        // A list its signature refuses vouches for nothing, which is shown at once, as a
+        // list that disagrees is.
+        if (List.Signature.Kind == TKind::Bad || List.Signature.Kind == TKind::Unchecked) {
+            Said += QString("\n%1 beside it: %2").arg(Name, Signature);
+            Differs = true;
+            continue;
+        }
         const orvanta::TBesideVerdict Says
             = orvanta::BesideListSays(List, *FShownDigest.Engine, EditHash->text().toStdString());
         if (Says == orvanta::TBesideVerdict::NoLine)
             continue;
         Differs = Differs || Says == orvanta::TBesideVerdict::Differ;
         Said += QString("\n%1 beside it: %2")
-                    .arg(QString::fromStdString(List.FileName),
-                        Says == orvanta::TBesideVerdict::Match ? "the digests match" : "the digests differ");
+                    .arg(Name, Says == orvanta::TBesideVerdict::Match ? "the digests match" : "the digests differ");
+        if (List.Signature.Kind != TKind::NotSigned)
+            Said += " (" + Signature + ")";
     }
     if (Said.isEmpty())
         return;

@@ -263,6 +263,8 @@ std::optional<TUnknownLine> TaggedUnknown(std::string_view Line)
 }
 
 // What a list's text says about the file; nullopt when no line of it names the file.
+// A signed list is read whole here, armour and all, only to learn whether it names the
+// file anywhere; its signature then decides which lines count (CheckBesideSignature).
 std::optional<TPastedDigests> ReadListText(
     std::string_view Text, TAlgorithm ListAlgorithm, const TChosenFile& File, const TEngineEntry& Chosen)
 {
@@ -271,10 +273,6 @@ std::optional<TPastedDigests> ReadListText(
     Digests.Chosen = &Chosen;
     if (Text.starts_with("\xEF\xBB\xBF"))
         Text.remove_prefix(3);
-    const std::optional<std::string> Signed = SignedText(Text);
-    Digests.Signed = Signed.has_value();
-    if (Signed)
-        Text = *Signed;
 
     std::vector<TPastedClaim> Claims;
     const auto Unchecked = [&](const TUnknownAlgorithm& Algorithm) {
@@ -337,7 +335,51 @@ std::optional<TPastedDigests> ReadListText(
 
 } // namespace
 
-std::vector<TBesideList> FindBesideLists(std::string_view FileName, const TEngineEntry& Chosen)
+namespace {
+
+// Whether a list is the signer's, and what it then says of the file: Digests, read by
+// this reader to see whether the list names the file at all, is replaced by what the
+// signed text says. Only a good signature, or one whose key cannot vouch (no key,
+// expired, revoked), gives lines, and only those gpgv gives as signed.
+TSignatureVerdict CheckBesideSignature(int Folder, const std::string& Name, const std::string& Text,
+    TAlgorithm Algorithm, const TChosenFile& File, const TEngineEntry& Chosen, const TSignatureOptions& Options,
+    TPastedDigests& Digests)
+{
+    TSignatureVerdict Verdict;
+    if (HasInlineSignature(Text))
+        Verdict = CheckInlineSignature(Text, Options);
+    else if (std::optional<TSignatureVerdict> Detached = CheckDetachedBeside(Folder, Name, Text, Options))
+        Verdict = std::move(*Detached);
+    const std::string Said = Name + ": " + Verdict.Describe() + ".";
+    if (Verdict.Kind == TSignatureVerdict::TKind::NotSigned) {
+        Digests.Notes.push_back(Said);
+        return Verdict;
+    }
+    const auto Refuse = [&](std::string Problem) {
+        Digests = TPastedDigests{};
+        Digests.BaseName = File.Base;
+        Digests.Chosen = &Chosen;
+        Digests.Problem = std::move(Problem);
+    };
+    using TKind = TSignatureVerdict::TKind;
+    if (Verdict.Kind == TKind::Bad || Verdict.Kind == TKind::Unchecked || Verdict.Signed.empty()) {
+        Refuse(Said + " Nothing in it was compared.");
+        return Verdict;
+    }
+    std::optional<TPastedDigests> Signed = ReadListText(Verdict.Signed, Algorithm, File, Chosen);
+    if (!Signed) {
+        Refuse(Name + " names " + File.Base + " only outside its signed part, which nothing vouches for.");
+        return Verdict;
+    }
+    Digests = std::move(*Signed);
+    Digests.Notes.push_back(Said);
+    return Verdict;
+}
+
+} // namespace
+
+std::vector<TBesideList> FindBesideLists(
+    std::string_view FileName, const TEngineEntry& Chosen, const TSignatureOptions& Signature)
 {
     const std::size_t Slash = FileName.rfind('/');
     TChosenFile File;
@@ -374,8 +416,13 @@ std::vector<TBesideList> FindBesideLists(std::string_view FileName, const TEngin
         if (!Text)
             continue;
         const TAlgorithm Algorithm = Kind->Algorithm.empty() ? TAlgorithm{} : AlgorithmCalled(Kind->Algorithm);
-        if (std::optional<TPastedDigests> Digests = ReadListText(*Text, Algorithm, File, Chosen))
-            Found.push_back({Kind->Rank, {std::string(Name), std::move(*Digests)}});
+        std::optional<TPastedDigests> Digests = ReadListText(*Text, Algorithm, File, Chosen);
+        if (!Digests)
+            continue;
+        TBesideList List{std::string(Name), std::move(*Digests), {}};
+        List.Signature = CheckBesideSignature(
+            ::dirfd(Folder.Get()), List.FileName, *Text, Algorithm, File, Chosen, Signature, List.Digests);
+        Found.push_back({Kind->Rank, std::move(List)});
     }
 
     std::sort(Found.begin(), Found.end(), [](const TFound& A, const TFound& B) {

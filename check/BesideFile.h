@@ -23,8 +23,15 @@
 // passed over without a word.
 //
 // Lines are read as orvanta-sum -c reads them (ChecksumText.h): every form it reads,
-// one column form per list, '\r' before the newline dropped. A list inside an OpenPGP
-// signed-message armour counts by its signed part only (the signature is not checked).
+// one column form per list, '\r' before the newline dropped.
+//
+// A list that names the file and is signed, inline (a clearsigned list) or by a detached
+// signature beside it (LIST.gpg, .sign, .asc, .sig), has its signature checked with gpgv
+// (Signature.h) on the very bytes read, and its verdict is said with every comparison.
+// Its lines are then those gpgv gives as signed, never this reader's own cut of the
+// armour; a signature that does not match, or could not be checked, leaves no line to
+// compare at all. A list that names the file only outside its signed part says so
+// instead of giving lines.
 // A line names the file when:
 //   - its name has no '/': the name equals the file's name, byte for byte;
 //   - else: the name, resolved against the list's folder (the file's folder), is the
@@ -40,10 +47,11 @@
 //
 // Thread safety: FindBesideLists keeps no state between calls and shares none with
 // other threads (constant tables aside); it may run on any thread, on several at once.
-// It reads the file system and may take as long as the folder's disk does, so a window
-// calls it off its GUI thread.
+// It reads the file system and runs gpgv for a signed list, and may take as long as the
+// folder's disk and gpgv do, so a window calls it off its GUI thread.
 
 #include "PastedDigests.h"
+#include "Signature.h"
 #include "engine/Registry.h"
 
 #include <string>
@@ -57,16 +65,22 @@ struct TBesideList {
     std::string FileName;
     // The list's lines naming the file, for JudgePasted: one group, one claim per line,
     // each claim one digest and the engines that may have made it. Problem is set (and
-    // Groups empty) when every such line is under an algorithm not computed here.
+    // Groups empty) when every such line is under an algorithm not computed here, when
+    // the signature refuses the list, or when no signed line names the file. Notes say
+    // the signature's verdict.
     TPastedDigests Digests;
+    // The list's signature: NotSigned when it has none.
+    TSignatureVerdict Signature;
 };
 
 // FileName: the chosen file's absolute name, raw bytes (any encoding). Chosen: the
 // algorithm the window's list is on, as for ReadPastedDigests. The lists beside the file
 // that name it: those named after the file first, then those named after an algorithm
 // ("SHA256SUMS"), then "*-CHECKSUM", then "CHECKSUM" and "CHECKSUMS"; by name, byte
-// order, within each. Empty when the folder cannot be read.
-std::vector<TBesideList> FindBesideLists(std::string_view FileName, const TEngineEntry& Chosen);
+// order, within each. Empty when the folder cannot be read. Signature: the keyrings and
+// verifier a signed list is checked with.
+std::vector<TBesideList> FindBesideLists(
+    std::string_view FileName, const TEngineEntry& Chosen, const TSignatureOptions& Signature = {});
 
 enum class TBesideVerdict {
     Match,  // a line gives this digest for the file, and no line of this algorithm differs

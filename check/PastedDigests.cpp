@@ -854,6 +854,7 @@ TPastedVerdict JudgePasted(const TPastedDigests& Pasted, const TDigestOfEngine& 
         Verdict.Notes.push_back("The " + Name + " digest was not checked: " + Name + " digests cannot be checked here.");
     if (Pasted.Signed)
         Verdict.Notes.push_back("The text came with an OpenPGP signature, which was not checked here.");
+    Verdict.Notes.insert(Verdict.Notes.end(), Pasted.Notes.begin(), Pasted.Notes.end());
     return Verdict;
 }
 

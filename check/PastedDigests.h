@@ -58,6 +58,8 @@ struct TPastedDigests {
     // Algorithms no engine here has, named by lines that were not compared.
     std::vector<std::string> Unchecked;
     bool Signed = false; // the text came inside an OpenPGP signed-message armour
+    // What the verdict says besides, whatever it is (a list's signature, checked).
+    std::vector<std::string> Notes;
     std::string BaseName;
     const TEngineEntry* Chosen = nullptr;
 

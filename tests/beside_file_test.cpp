@@ -316,8 +316,8 @@ TEST(BesideFile, TaggedListsSayTheirAlgorithms)
     const TPastedVerdict Verdict = Judge(Lists[1]);
     EXPECT_TRUE(Verdict.Match);
     EXPECT_EQ(Verdict.Sections.size(), 3U);
-    ASSERT_FALSE(Verdict.Notes.empty());
-    EXPECT_EQ(Verdict.Notes.back(), "The SHAKE256 digest was not checked: SHAKE256 digests cannot be checked here.");
+    EXPECT_EQ(Verdict.Notes, (std::vector<std::string>{
+        "The SHAKE256 digest was not checked: SHAKE256 digests cannot be checked here.", "CHECKSUM: not signed."}));
 }
 
 // A list named after an algorithm no engine computes is never read as another of the
@@ -347,8 +347,11 @@ TEST(BesideFile, DigestsOfAlgorithmsNotHereAreNeverComparedAsOthers)
     EXPECT_EQ(BesideListSays(Lists[1], EngineNamed("blake2b"), DigestOf("blake2b")), TBesideVerdict::Match);
 }
 
-// Only the signed part of a clear-signed list counts, its dash-escaped lines restored.
-TEST(BesideFile, AnArmouredListCountsByItsSignedPart)
+// A clear-signed list whose signature gpgv cannot vouch for (here no signature at all
+// inside the armour) gives nothing to compare: neither its signed part as this reader
+// cuts it, nor the lines around it. Lists whose signatures are checked against real
+// keys are in the signature tests.
+TEST(BesideFile, AnArmouredListWhoseSignatureFailsGivesNothingToCompare)
 {
     const TTempDir Dir;
     Dir.Write("dl.iso", kContent);
@@ -366,13 +369,12 @@ TEST(BesideFile, AnArmouredListCountsByItsSignedPart)
                             + Wrong + "  dl.iso\n");
     const std::vector<TBesideList> Lists = Find(Dir);
     ASSERT_EQ(Lists.size(), 1U);
-    EXPECT_TRUE(Lists[0].Digests.Signed);
-    ASSERT_EQ(Lists[0].Digests.Groups.size(), 1U);
-    EXPECT_EQ(Lists[0].Digests.Groups[0].Claims.size(), 1U);
-    const TPastedVerdict Verdict = Judge(Lists[0]);
-    EXPECT_TRUE(Verdict.Match);
-    ASSERT_FALSE(Verdict.Notes.empty());
-    EXPECT_EQ(Verdict.Notes.back(), "The text came with an OpenPGP signature, which was not checked here.");
+    EXPECT_NE(Lists[0].Signature.Kind, TSignatureVerdict::TKind::Good);
+    EXPECT_NE(Lists[0].Signature.Kind, TSignatureVerdict::TKind::NotSigned);
+    EXPECT_TRUE(Lists[0].Digests.Groups.empty());
+    EXPECT_TRUE(Lists[0].Digests.Problem.starts_with("SHA256SUMS: the signature "));
+    EXPECT_TRUE(Lists[0].Digests.Problem.ends_with(" Nothing in it was compared.")) << Lists[0].Digests.Problem;
+    EXPECT_EQ(BesideListSays(Lists[0], EngineNamed("sha256"), DigestOf("sha256")), TBesideVerdict::NoLine);
 }
 
 // Names are bytes: a file whose name is not UTF-8 is named only by those very bytes.

@@ -4,6 +4,8 @@
 
 #include "TempDir.h"
 
+#include "check/BesideFile.h"
+#include "check/PastedDigests.h"
 #include "check/Signature.h"
 
 #include <gtest/gtest.h>
@@ -242,6 +244,71 @@ TEST_F(Signature, ALargeListGoesThroughThePipesBothWays)
     const TSignatureVerdict Verdict = CheckInlineSignature(File("large.asc"), TrustedOnly());
     ASSERT_EQ(Verdict.Kind, TKind::Good) << Verdict.Describe();
     EXPECT_EQ(Verdict.Signed, Large);
+}
+
+// A list beside a download, as the window finds it: its signature is checked on the very
+// bytes read, its verdict said with the comparison, and only gpgv's signed lines count.
+// The download is a file "abc", whose SHA-256 the list gives on its first line.
+TEST_F(Signature, AListBesideAFileCountsByItsSignature)
+{
+    const std::string Wrong = std::string(64, '0') + "  abc\n";
+    std::string Altered = File("good.asc");
+    Altered.replace(Altered.find("  empty"), 7, "  Empty"); // abc's own line is untouched
+    Dir->Write("empty-only", kList.substr(kList.rfind("e3b0")));
+    Sign("Test Signer", {"--clearsign"}, "empty-only", "empty-only.asc");
+    const std::string SignedBy = "SHA256SUMS: signed by Test Signer <signer@example.org> (" + SignerFpr
+        + "), key from " + Trusted + ".";
+    const std::string Refused = "SHA256SUMS: the signature does not match: this list was changed after it was "
+                                "signed. Nothing in it was compared.";
+    const struct {
+        std::string Name;
+        std::string List;
+        std::string Detached; // SHA256SUMS.gpg, when not empty
+        TKind Kind;
+        std::string Said;    // the verdict's last note, or the reason nothing is compared
+        bool Match;
+    } Cases[] = {
+        // A wrong line outside the armour is no part of what was signed.
+        {"good, a wrong line around it", Wrong + File("good.asc") + Wrong, "", TKind::Good, SignedBy, true},
+        {"altered", Altered, "", TKind::Bad, Refused, false},
+        {"no key", File("stranger.asc"), "", TKind::NoKey,
+            "SHA256SUMS: signed, but no key installed here can check it (" + StrangerFpr.substr(24) + ").", true},
+        {"detached", kList, File("list.sig"), TKind::Good, SignedBy, true},
+        {"detached, list altered", Wrong + kList, File("list.sig"), TKind::Bad, Refused, false},
+        {"named only outside the signed part", File("empty-only.asc") + "ba7816bf8f01cfea414140de5dae2223b00361a3"
+            "96177a9cb410ff61f20015ad  abc\n", "", TKind::Good,
+            "SHA256SUMS names abc only outside its signed part, which nothing vouches for.", false},
+        {"unsigned", kList, "", TKind::NotSigned, "SHA256SUMS: not signed.", true},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        const TTempDir Folder;
+        Folder.Write("abc", "abc");
+        Folder.Write("SHA256SUMS", Case.List);
+        if (!Case.Detached.empty())
+            Folder.Write("SHA256SUMS.gpg", Case.Detached);
+        const std::vector<TBesideList> Lists = FindBesideLists(Folder.Path("abc"), EngineNamed("sha256"), TrustedOnly());
+        ASSERT_EQ(Lists.size(), 1U);
+        EXPECT_EQ(Lists[0].Signature.Kind, Case.Kind) << Lists[0].Signature.Describe();
+        const TPastedDigests& Digests = Lists[0].Digests;
+        if (!Case.Match) {
+            EXPECT_TRUE(Digests.Groups.empty());
+            EXPECT_EQ(Digests.Problem, Case.Said);
+            continue;
+        }
+        ASSERT_EQ(Digests.Problem, "");
+        const TPastedVerdict Verdict = JudgePasted(
+            Digests,
+            [](const TEngineEntry& Engine) {
+                return Engine.Name == std::string_view("sha256")
+                    ? "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"
+                    : "";
+            },
+            [](const TEngineEntry& Engine) { return std::string(Engine.EngineName); });
+        EXPECT_TRUE(Verdict.Match);
+        ASSERT_FALSE(Verdict.Notes.empty());
+        EXPECT_EQ(Verdict.Notes.back(), Case.Said);
+    }
 }
 
 TEST_F(Signature, NeverGoodWhenNotChecked)

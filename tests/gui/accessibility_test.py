@@ -101,6 +101,22 @@ def xdotool(*arguments):
     subprocess.run(["xdotool", *arguments], check=True)
 
 
+def activate(title):
+    # The start-up splash stands over the main window for a second and a half (longer
+    # in a slow build), and a window manager gives the focus to it meanwhile.
+    wait_for("the splash to close", lambda: not subprocess.run(
+        ["xdotool", "search", "--onlyvisible", "--name", "^Information$"],
+        capture_output=True, text=True).stdout.split(), 60)
+
+    def activated():
+        # Looked up again each time: the first id found may be gone or not yet mapped.
+        ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title],
+                             capture_output=True, text=True).stdout.split()
+        return any(subprocess.run(["xdotool", "windowactivate", "--sync", window_id],
+                                  capture_output=True, timeout=30).returncode == 0 for window_id in ids)
+    wait_for("the window manager to activate " + title, activated, 60)
+
+
 def start(work, file_name):
     """The accessibility bus, the window manager and the program with file_name, as a
     desktop starts them; work is the program's home."""

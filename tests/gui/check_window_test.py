@@ -21,7 +21,7 @@ import time
 import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from accessibility_test import application, descendants, fail, find, focused, wait_for, xdotool  # noqa: E402
+from accessibility_test import activate, application, descendants, fail, find, focused, text_of, wait_for, xdotool  # noqa: E402
 
 PROGRAM = sys.argv[1]
 ORVANTA_SUM = sys.argv[2]
@@ -75,13 +75,6 @@ def summary(window):
         if child.getRole() == pyatspi.ROLE_LABEL and " OK" in child.name and child.name[0].isdigit():
             return child.name
     return None
-
-
-def activate(title):
-    window_id = wait_for("the X window " + title, lambda: subprocess.run(
-        ["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title],
-        capture_output=True, text=True).stdout.split(), 20)[0]
-    xdotool("windowactivate", "--sync", window_id)
 
 
 def checker_says(folder, list_name):
@@ -230,6 +223,56 @@ def test_signed_lists(work, app_of):
             wait_for("the summary " + verdict, lambda: label_starting(window, verdict), 30)
             if list_name == "ALTERED-CHECKSUM" and rows(window):
                 fail("a list changed after signing had lines checked: %r" % rows(window))
+        finally:
+            program.terminate()
+            program.wait(timeout=10)
+
+    # The same lists beside the download, compared from the main window by its key: the
+    # verdict names the signer, and a list changed after signing compares nothing.
+    for list_name, headline, note in [
+            ("CHECKSUM", "The digests match", "CHECKSUM: signed by Publisher <release@example.org>"),
+            ("ALTERED-CHECKSUM", "ALTERED-CHECKSUM: the signature does not match: this list was changed after it "
+             "was signed. Nothing in it was compared.", None),
+    ]:
+        beside = os.path.join(work, "beside-" + list_name)
+        os.makedirs(beside)
+        shutil.copy(os.path.join(folder, "dl.iso"), beside)
+        shutil.copy(os.path.join(folder, list_name), beside)
+        program = start(work, "--keyring=" + keyring, os.path.join(beside, "dl.iso"))
+        try:
+            app = app_of()
+            window = wait_for("the main window", lambda: find(app, pyatspi.ROLE_FRAME, "Orvanta"))
+            activate("Orvanta")
+            # The lists beside the file are looked for once it is chosen, off the window's
+            # thread: the key does nothing until they are found.
+            box = None
+            for _ in range(20):
+                xdotool("key", "ctrl+shift+v")
+                deadline = time.monotonic() + 3
+                while box is None and time.monotonic() < deadline:
+                    time.sleep(0.2)
+                    box = find(app, pyatspi.ROLE_LABEL, headline)
+                if box is not None:
+                    break
+            if box is None:
+                fail("Compare with %s never gave %r" % (list_name, headline))
+            if note is not None:
+                labels = [child.name for child in descendants(app) if child.getRole() == pyatspi.ROLE_LABEL]
+                if not any(note in label and keyring in label for label in labels):
+                    fail("the verdict does not say who signed the list: %r" % labels)
+            else:
+                field = find(window, pyatspi.ROLE_TEXT, "Hash")
+                if text_of(field):
+                    fail("a list changed after signing had a digest computed: %r" % text_of(field))
+            xdotool("key", "Return")
+            wait_for("the verdict to close", lambda: find(app, pyatspi.ROLE_LABEL, headline) is None or None, 10)
+            if note is not None:
+                # A compute (the list is on SHA-2 (256) since the match): the field then says
+                # with the digest what the list beside it says, signer and all.
+                xdotool("key", "F5")
+                field = find(window, pyatspi.ROLE_TEXT, "Hash")
+                wait_for("the field to say the list's signer", lambda: "CHECKSUM beside it: the digests match "
+                         "(signed by Publisher" in (field.description or "") or None, 30)
         finally:
             program.terminate()
             program.wait(timeout=10)

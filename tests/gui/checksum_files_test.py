@@ -20,7 +20,7 @@ import time
 import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from accessibility_test import application, fail, find, focused, labelled, start, text_of, wait_for, xdotool  # noqa: E402
+from accessibility_test import activate, application, fail, find, focused, labelled, start, text_of, wait_for, xdotool  # noqa: E402
 
 LIST_TITLE = "Make a checksum list of this folder"
 
@@ -28,22 +28,6 @@ LIST_TITLE = "Make a checksum list of this folder"
 def sha256sum_accepts(folder, list_name):
     return subprocess.run(["sha256sum", "--strict", "-c", list_name], cwd=folder,
                           capture_output=True).returncode == 0
-
-
-def activate(title):
-    # The start-up splash stands over the main window for a second and a half (longer
-    # in a slow build), and a window manager gives the focus to it meanwhile.
-    wait_for("the splash to close", lambda: not subprocess.run(
-        ["xdotool", "search", "--onlyvisible", "--name", "^Information$"],
-        capture_output=True, text=True).stdout.split(), 60)
-
-    def activated():
-        # Looked up again each time: the first id found may be gone or not yet mapped.
-        ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title],
-                             capture_output=True, text=True).stdout.split()
-        return any(subprocess.run(["xdotool", "windowactivate", "--sync", window_id],
-                                  capture_output=True, timeout=30).returncode == 0 for window_id in ids)
-    wait_for("the window manager to activate " + title, activated, 60)
 
 
 def read_bytes(name):

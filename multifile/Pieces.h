@@ -95,9 +95,10 @@ private:
 //     Next at FEndAt has taken every piece.
 //  R4 No wake-up is lost: a thread reads FEpoch before it looks for work and sleeps only
 //     on that value. Whoever makes work possible for another moves FEpoch after doing it:
-//     a step that made progress, a role finished, and a role given back without progress
-//     when another thread found it busy meanwhile (it marked it kWanted, and may be
-//     asleep on an epoch that nothing else would move).
+//     a step that made progress (a piece read is announced at once, before its reader
+//     goes on to other work), a subtree's value computed (T2), a role finished, and a
+//     role given back without progress when another thread found it busy meanwhile (it
+//     marked it kWanted, and may be asleep on an epoch that nothing else would move).
 //  R5 A step never throws while a role is held: the steps are noexcept (read() reports
 //     errors by value, engines' Update neither allocates nor throws), so no role stays
 //     kBusy for ever.
@@ -175,7 +176,8 @@ private:
         std::uint64_t ChunkIndex = 0;  // likewise: its first byte's offset over 1 KiB (T1)
         std::atomic<int> Pending{0};   // engines yet to take the piece in it
     };
-    // The claim word of T1-T3: piece << 2 | state.
+    // The claim word of T1-T3: piece << 2 | state. None: not to be claimed (not a whole
+    // subtree, or taken by the engine's role itself).
     enum : std::uint64_t { kTreeNone, kTreeOpen, kTreeClaimed, kTreeReady };
     struct TSubtree {
         std::atomic<std::uint64_t> Claim{kTreeNone};

@@ -220,37 +220,107 @@ void TBlake3Hash::CloseChunk() noexcept
     Block.fill(0);
 }
 
+namespace {
+
+// The chaining value, as 32 bytes to Out, of Chunks whole chunks from Input (a power of
+// two, at most Wide), the first of them chunk Counter, which Chunks divides: the chunks
+// side by side, then their parents a level at a time, each level's pairs side by side.
+template <std::size_t Wide>
+void WholeSubtree(const blake3::TPath& Path, const std::uint32_t* Key, const std::uint8_t* Input,
+    std::uint64_t Counter, std::size_t Chunks, std::uint8_t* Out) noexcept
+{
+    const std::uint8_t* Inputs[Wide] = {};
+    std::uint8_t Cvs[2][Wide * blake3::kCvBytes];
+    for (std::size_t I = 0; I < Chunks; ++I)
+        Inputs[I] = Input + I * blake3::kChunkSize;
+    Path.Many(Inputs, Chunks, blake3::kBlocksPerChunk, Key, Counter, true, 0, blake3::kChunkStart, blake3::kChunkEnd,
+        Cvs[0]);
+    int Level = 0;
+    for (std::size_t Nodes = Chunks; Nodes > 1; Nodes /= 2, Level ^= 1) {
+        for (std::size_t I = 0; I < Nodes / 2; ++I)
+            Inputs[I] = Cvs[Level] + 2 * I * blake3::kCvBytes;
+        Path.Many(Inputs, Nodes / 2, 1, Key, 0, false, blake3::kParent, 0, 0, Cvs[Level ^ 1]);
+    }
+    std::memcpy(Out, Cvs[Level], blake3::kCvBytes);
+    SecureZeroObject(Cvs);
+}
+
+} // namespace
+
 void TBlake3Hash::HashWholeChunks(const std::uint8_t* Input, std::size_t Count) noexcept
 {
-    const std::uint8_t* Inputs[kMaxSubtreeChunks];
-    std::uint8_t Cvs[2][kMaxSubtreeChunks * blake3::kCvBytes];
+    std::uint8_t Bytes[blake3::kCvBytes];
     while (Count > 0) {
         // The largest subtree that starts here: a power of two of chunks, whose first
         // chunk's index it divides, as the tree's left subtrees are.
         std::size_t Chunks = std::bit_floor(std::min(Count, kMaxSubtreeChunks));
         while (ChunkCounter % Chunks != 0)
             Chunks /= 2;
-        for (std::size_t I = 0; I < Chunks; ++I)
-            Inputs[I] = Input + I * blake3::kChunkSize;
-        Path->Many(Inputs, Chunks, blake3::kBlocksPerChunk, Key.data(), ChunkCounter, true, 0, blake3::kChunkStart,
-            blake3::kChunkEnd, Cvs[0]);
-        // Then the parents, a level at a time, each level's pairs side by side.
-        int Level = 0;
-        for (std::size_t Nodes = Chunks; Nodes > 1; Nodes /= 2, Level ^= 1) {
-            for (std::size_t I = 0; I < Nodes / 2; ++I)
-                Inputs[I] = Cvs[Level] + 2 * I * blake3::kCvBytes;
-            Path->Many(Inputs, Nodes / 2, 1, Key.data(), 0, false, blake3::kParent, 0, 0, Cvs[Level ^ 1]);
-        }
+        WholeSubtree<kMaxSubtreeChunks>(*Path, Key.data(), Input, ChunkCounter, Chunks, Bytes);
         std::uint32_t Cv[8];
         for (int W = 0; W < 8; ++W)
-            Cv[W] = LoadWord<std::uint32_t, TByteOrder::LittleEndian>(Cvs[Level] + 4 * W);
+            Cv[W] = LoadWord<std::uint32_t, TByteOrder::LittleEndian>(Bytes + 4 * W);
         ChunkCounter += Chunks;
         PushCv(Cv);
         SecureZeroObject(Cv);
         Input += Chunks * blake3::kChunkSize;
         Count -= Chunks;
     }
-    SecureZeroObject(Cvs);
+    SecureZeroObject(Bytes);
+}
+
+void TBlake3Hash::SubtreeCv(
+    const std::uint8_t* Data, std::uint64_t ChunkIndex, std::size_t Chunks, std::uint8_t* Out) const noexcept
+{
+    if (Chunks <= kMaxWideSubtreeChunks) {
+        WholeSubtree<kMaxWideSubtreeChunks>(*Path, Key.data(), Data, ChunkIndex, Chunks, Out);
+        return;
+    }
+    // Larger: subtrees of the widest size merged on a stack of their own, as PushCv
+    // merges the message's, one subtree per set bit of the count done; Chunks is a power
+    // of two, so one is left at the end.
+    std::uint8_t Merged[kMaxStack * blake3::kCvBytes];
+    std::size_t Depth = 0;
+    std::uint32_t Parent[16];
+    for (std::uint64_t Done = 0; Done < Chunks;) {
+        WholeSubtree<kMaxWideSubtreeChunks>(*Path, Key.data(), Data + Done * blake3::kChunkSize, ChunkIndex + Done,
+            kMaxWideSubtreeChunks, Merged + Depth * blake3::kCvBytes);
+        ++Depth;
+        Done += kMaxWideSubtreeChunks;
+        while (Depth > static_cast<std::size_t>(std::popcount(Done / kMaxWideSubtreeChunks))) {
+            // The two topmost lie side by side: they are the parent's block.
+            std::uint8_t* const Left = Merged + (Depth - 2) * blake3::kCvBytes;
+            blake3::Compress(Key.data(), Left, blake3::kBlockSize, 0, blake3::kParent, Parent);
+            for (int W = 0; W < 8; ++W)
+                StoreWord<std::uint32_t, TByteOrder::LittleEndian>(Left + 4 * W, Parent[W]);
+            --Depth;
+        }
+    }
+    std::memcpy(Out, Merged, blake3::kCvBytes);
+    SecureZeroObject(Parent);
+    SecureZeroObject(Merged);
+}
+
+bool TBlake3Hash::PushSubtree(const std::uint8_t* Cv, std::size_t Chunks) noexcept
+{
+    if (!Initialized || !std::has_single_bit(Chunks))
+        return false;
+    // A chunk held back whole was not the message's last after all: it closes first, as
+    // Update would close it on the next byte.
+    const std::size_t Length = ChunkLength();
+    if (Length != 0 && Length != blake3::kChunkSize)
+        return false;
+    if ((ChunkCounter + (Length != 0 ? 1 : 0)) % Chunks != 0)
+        return false;
+    if (Length != 0)
+        CloseChunk();
+    std::uint32_t Words[8];
+    for (int W = 0; W < 8; ++W)
+        Words[W] = LoadWord<std::uint32_t, TByteOrder::LittleEndian>(Cv + 4 * W);
+    ChunkCounter += Chunks;
+    PushCv(Words);
+    SecureZeroObject(Words);
+    return true;
 }
 
 void TBlake3Hash::PushCv(const std::uint32_t* Cv) noexcept

@@ -105,12 +105,30 @@ public:
     // The most chunks hashed as one subtree: 64 KiB of input, 4 KiB of chaining values
     // on the stack of the call.
     static constexpr std::size_t kMaxSubtreeChunks = 64;
+    // The most chunks SubtreeCv hashes side by side before it merges: a 256 KiB piece of
+    // a file, 16 KiB of chaining values on the stack of the call.
+    static constexpr std::size_t kMaxWideSubtreeChunks = 256;
 
     explicit TBlake3Hash(TComponent* AOwner = nullptr) : THashEngine(AOwner) {}
     ~TBlake3Hash() override { WipeOnDestruction(); }
 
     void Wipe() override;
     void Update(const void* Buffer, std::uint32_t Size) override;
+
+    // A whole subtree of the message hashed apart from the engine, so that other threads
+    // may hash the pieces of one message side by side and the engine only merges them in
+    // order. The chaining value of Chunks whole chunks (a power of two) from Data, the
+    // first of them chunk ChunkIndex of the message, which Chunks divides; 32 bytes to Out.
+    // It reads only the key and the code path, which stay as they are from Init to Final
+    // or Wipe, so any thread may call it while another feeds this engine.
+    void SubtreeCv(const std::uint8_t* Data, std::uint64_t ChunkIndex, std::size_t Chunks,
+        std::uint8_t* Out) const noexcept;
+    // What Update would do with the next Chunks chunks, given the chaining value
+    // SubtreeCv computed of them, when more input is known to follow them: the message
+    // so far must end where such a subtree starts (a whole number of them fed, the last
+    // chunk perhaps held back). False, with nothing done, when it does not (or the
+    // engine was not started); the caller then feeds the bytes instead.
+    bool PushSubtree(const std::uint8_t* Cv, std::size_t Chunks) noexcept;
 
 protected:
     friend struct TEngineProbe;

@@ -95,9 +95,10 @@ void FuzzLanes(const std::uint8_t* Message, std::size_t Length, std::uint32_t Se
 }
 
 // BLAKE3, which no peer library has: the engine on the path it chose here (16, 8 or 4
-// chunks side by side), fed in the fuzzer's three pieces, against the tree written the
-// plain recursive way on the portable compression: a chunk is its blocks in a chain, a
-// larger span the parent of its largest power-of-two left part and the rest.
+// chunks side by side), fed in the fuzzer's three pieces and by subtrees merged, against
+// the tree written the plain recursive way on the portable compression: a chunk is its
+// blocks in a chain, a larger span the parent of its largest power-of-two left part and
+// the rest.
 void Blake3Node(const std::uint8_t* Message, std::size_t Length, std::uint64_t FirstChunk, bool Root,
     std::uint32_t* Out)
 {
@@ -133,7 +134,29 @@ void Blake3Node(const std::uint8_t* Message, std::size_t Length, std::uint64_t F
     std::copy(State, State + 8, Out);
 }
 
-void FuzzBlake3(const std::uint8_t* Message, std::size_t Length, const std::string& Ours)
+// The message as orvanta-sum's piece job feeds a large file: a lead of Lead subtrees
+// as bytes, then subtrees of Chunks chunks hashed apart and merged while more follows,
+// the rest as bytes.
+std::string Blake3BySubtrees(const std::uint8_t* Message, std::size_t Length, std::size_t Chunks, std::size_t Lead)
+{
+    THash_blake3 E;
+    E.Init();
+    const std::size_t Size = Chunks * blake3::kChunkSize;
+    std::size_t At = std::min(Lead * Size, Length);
+    E.Update(Message, static_cast<std::uint32_t>(At));
+    for (; At + Size < Length; At += Size) {
+        std::uint8_t Cv[32];
+        E.SubtreeCv(Message + At, At / blake3::kChunkSize, Chunks, Cv);
+        if (!E.PushSubtree(Cv, Chunks)) {
+            std::fprintf(stderr, "BLAKE3 refused a subtree of %zu chunks at %zu\n", Chunks, At);
+            std::abort();
+        }
+    }
+    E.Update(Message + At, static_cast<std::uint32_t>(Length - At));
+    return FinishToHex(E);
+}
+
+void FuzzBlake3(const std::uint8_t* Message, std::size_t Length, const std::string& Ours, std::uint32_t Seed)
 {
     std::uint32_t Words[8];
     Blake3Node(Message, Length, 0, true, Words);
@@ -145,6 +168,13 @@ void FuzzBlake3(const std::uint8_t* Message, std::size_t Length, const std::stri
     if (Ours != Theirs) {
         std::fprintf(stderr, "BLAKE3 on %s differs from the recursive tree on %zu bytes: %s vs %s\n",
             TBlake3Traits::Path().Name, Length, Ours.c_str(), Theirs.c_str());
+        std::abort();
+    }
+    const std::size_t Chunks = std::size_t{1} << (Seed % 4);
+    const std::string Merged = Blake3BySubtrees(Message, Length, Chunks, (Seed >> 2) % 3);
+    if (Merged != Theirs) {
+        std::fprintf(stderr, "BLAKE3 on %s by subtrees of %zu chunks differs from the recursive tree on %zu bytes\n",
+            TBlake3Traits::Path().Name, Chunks, Length);
         std::abort();
     }
 }
@@ -170,7 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         const std::string Ours = FinishToHex(*E);
         ExpectPeersAgree(Name, Message, Length, Ours, "");
         if (&Entry.Class() == &ClassOf<THash_blake3>())
-            FuzzBlake3(Message, Length, Ours);
+            FuzzBlake3(Message, Length, Ours, Data[0] * 256u + Data[1]);
     }
     const std::uint32_t Seed = Data[0] * 256u + Data[1];
     FuzzLanes<THash_md4>(Message, Length, Seed);

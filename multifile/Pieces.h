@@ -4,9 +4,11 @@
 // threads that work on it.
 
 #include "engine/HashEngine.h"
+#include "engine/Hashblake3.h"
 #include "platform/FileSource.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -93,12 +95,33 @@ private:
 //     Next at FEndAt has taken every piece.
 //  R4 No wake-up is lost: a thread reads FEpoch before it looks for work and sleeps only
 //     on that value. Whoever makes work possible for another moves FEpoch after doing it:
-//     a step that made progress, a role finished, and a role given back without progress
-//     when another thread found it busy meanwhile (it marked it kWanted, and may be
-//     asleep on an epoch that nothing else would move).
+//     a step that made progress (a piece read is announced at once, before its reader
+//     goes on to other work), a subtree's value computed (T2), a role finished, and a
+//     role given back without progress when another thread found it busy meanwhile (it
+//     marked it kWanted, and may be asleep on an epoch that nothing else would move).
 //  R5 A step never throws while a role is held: the steps are noexcept (read() reports
 //     errors by value, engines' Update neither allocates nor throws), so no role stays
 //     kBusy for ever.
+// An engine whose digest is a tree of independent subtrees (BLAKE3) takes the pieces
+// out of order as well: a whole piece at an offset that is a multiple of the piece size
+// is a whole subtree, whose chaining value any thread may compute (a claim, outside the
+// roles) while the engine's role, still strictly in order, only merges the values. Per
+// piece buffer and such engine there is one claim word, the piece's number and its
+// state together, and one 32-byte value:
+//  T1 The reader sets the claim of piece P to (P, Open) when P may be taken out of order
+//     (whole, aligned) and to (P, None) when not, before P is published (R2 orders it,
+//     and the buffer is free: no claim on its previous piece is still Claimed, T3).
+//  T2 A thread claims P only by compare-and-swap from (P, Open) to (P, Claimed), and
+//     only once P + 1 is published, so P is known not to be the file's last and a value
+//     computed is never thrown away. The piece number in the word makes a claim fail
+//     once the buffer holds another piece. The holder computes the value into the slot
+//     and stores (P, Ready) (release); the engine's role reads it after seeing Ready
+//     (acquire).
+//  T3 The engine's role at P takes an Open piece for itself by compare-and-swap to
+//     (P, None) and hashes it where it is; finds Claimed and waits (the claim's end
+//     moves FEpoch, R4); finds Ready and merges the value. Only then does it give the
+//     piece up (R2's Pending - 1), so the buffer is never read into while a claim on it
+//     is still being computed.
 // A cancelled run (C1) ends the reading role as a failed read does, with kCancelled in
 // FError, before the next piece is read: the engines stop as they do on an error (R3).
 class TPieceJob {
@@ -111,6 +134,9 @@ public:
     // to (nullptr: none).
     TPieceJob(TPieceBuffers& Buffers, TFileSource& Source, std::span<THashEngine* const> Engines, std::size_t First,
         TRunControl* Control = nullptr);
+
+    // Wipes the subtrees' values: they are derived from the file's bytes.
+    ~TPieceJob();
 
     TPieceJob(const TPieceJob&) = delete;
     TPieceJob& operator=(const TPieceJob&) = delete;
@@ -130,8 +156,9 @@ public:
     }
 
     bool Finished() const { return FRolesLeft.load(std::memory_order_acquire) == 0; }
-    // Threads that can work at once: the reader and one per engine.
-    std::size_t Roles() const { return FEngines.size() + 1; }
+    // Threads that can work at once: the reader, one per engine, and, when an engine
+    // takes pieces out of order, one per piece the ring can hold beside the one read.
+    std::size_t Roles() const { return FEngines.size() + 1 + FClaimants; }
     // After Finished: 0 when every byte to the end went into every engine, else errno,
     // or kCancelled when the run was cancelled first.
     int Error() const { return FError.load(std::memory_order_acquire); }
@@ -146,15 +173,38 @@ private:
     };
     struct TSlot {
         std::size_t Count = 0;         // written by the reader before the piece is published
+        std::uint64_t ChunkIndex = 0;  // likewise: its first byte's offset over 1 KiB (T1)
         std::atomic<int> Pending{0};   // engines yet to take the piece in it
+    };
+    // The claim word of T1-T3: piece << 2 | state. None: not to be claimed (not a whole
+    // subtree, or taken by the engine's role itself).
+    enum : std::uint64_t { kTreeNone, kTreeOpen, kTreeClaimed, kTreeReady };
+    struct TSubtree {
+        std::atomic<std::uint64_t> Claim{kTreeNone};
+        std::array<std::uint8_t, 32> Cv{}; // written by the claim's holder, read after Ready
+    };
+    // An engine that takes pieces out of order, and where its claims are.
+    struct TTreeEngine {
+        TBlake3Hash* Engine = nullptr;
+        std::size_t Index = 0; // of its claim in each slot's row of FSubtrees
     };
 
     void WorkOrWait(TReadProgress* Progress) noexcept;
+    // Moves FEpoch and wakes whoever waits on it (R4).
+    void Announce() noexcept;
     // Whether anything was done or given back that may let a waiting thread go on.
     bool TryRole(std::size_t Index) noexcept;
     // One piece's work for a role the caller holds; true when the role is done.
     bool ReadStep(TRole& Role) noexcept;
-    bool EngineStep(TRole& Role, THashEngine& Engine) noexcept;
+    bool EngineStep(TRole& Role, THashEngine& Engine, const TTreeEngine* Tree) noexcept;
+    // Computes one claimable subtree's value (T2); whether it did.
+    bool TryClaim() noexcept;
+    // What the reader sets for the piece it has just read into Slot at Offset (T1).
+    void OpenClaims(std::uint64_t Piece, TSlot& Slot, std::uint64_t Offset, std::size_t Count) noexcept;
+    TSubtree& Subtree(std::uint64_t Piece, std::size_t Tree) noexcept
+    {
+        return FSubtrees[(Piece % FBuffers.Count()) * FTrees.size() + Tree];
+    }
 
     TPieceBuffers& FBuffers;
     TFileSource& FSource;
@@ -162,6 +212,13 @@ private:
     TRunControl* const FControl;
     std::unique_ptr<TRole[]> FRoles;  // the reader, then one per engine
     std::unique_ptr<TSlot[]> FSlots;  // one per piece buffer
+    // The engines that take pieces out of order, with their position in FEngines (their
+    // role is FRoles[1 + position]); empty when none does or the pieces are no subtrees.
+    std::vector<std::pair<std::size_t, TTreeEngine>> FTrees;
+    std::size_t FSubtreeChunks = 0; // chunks in a piece, when FTrees is not empty
+    std::size_t FClaimants = 0;     // threads beyond the roles that claims keep busy
+    std::unique_ptr<TSubtree[]> FSubtrees; // per slot, one per tree engine (T1-T3)
+    std::uint64_t FReadOffset = 0; // bytes read so far: the reading role's holder only (R1)
     std::atomic<std::uint64_t> FPublished{0};  // pieces readable: [0, FPublished) (R2)
     std::atomic<std::uint64_t> FEndAt{UINT64_MAX};  // the number of pieces, once known (R3)
     std::atomic<int> FError{0};  // errno or kCancelled; stored before FEndAt, read after it

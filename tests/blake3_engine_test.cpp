@@ -224,6 +224,81 @@ TEST(Blake3Paths, EngineMatchesThePortableOneOnRandomMessages)
     }
 }
 
+// Subtrees hashed apart and merged, as the piece job of orvanta-sum does with a large
+// file's pieces: a message cut into a lead fed as bytes, then subtrees of one size, then
+// a tail fed as bytes, on every path, must give the digest of the bytes fed whole. Sizes
+// within one side-by-side run and past it (the merge of 256-chunk runs), a lead that
+// leaves a whole chunk held back, and a tail of one byte or of a whole subtree's length.
+TEST(Blake3Subtrees, MergedSubtreesGiveTheWholeMessagesDigest)
+{
+    struct TCase {
+        std::size_t Chunks;  // per subtree
+        std::size_t Lead;    // subtrees' worth of bytes fed as bytes first
+        std::size_t Count;   // subtrees pushed
+        std::size_t Tail;    // bytes fed after them (at least one: more is known to follow)
+    };
+    const TCase Cases[] = {
+        {1, 0, 5, 1}, {1, 3, 4, kChunk}, {2, 1, 3, 17}, {4, 0, 7, 4 * kChunk}, {16, 2, 3, 1},
+        {64, 1, 2, kChunk + 1}, {256, 0, 3, 1}, {256, 1, 2, 256 * kChunk}, {256, 3, 1, 100},
+        {512, 1, 2, 5}, {1024, 0, 1, kChunk}, {2048, 1, 1, 1},
+    };
+    for (const TCase& C : Cases) {
+        const std::size_t Size = C.Chunks * kChunk;
+        const std::string M = PatternBytes((C.Lead + C.Count) * Size + C.Tail, static_cast<std::uint32_t>(C.Chunks));
+        const std::string Expected = Digest(Portable(), M);
+        for (const blake3::TPath& Path : TBlake3Traits::Paths()) {
+            SCOPED_TRACE(std::string(Path.Name) + ", subtrees of " + std::to_string(C.Chunks) + " chunks after "
+                + std::to_string(C.Lead));
+            THash_blake3 E;
+            E.Init();
+            TEngineProbe::SetBlake3Path(E, Path);
+            const auto* Bytes = reinterpret_cast<const std::uint8_t*>(M.data());
+            E.Update(Bytes, static_cast<std::uint32_t>(C.Lead * Size));
+            for (std::size_t I = C.Lead; I < C.Lead + C.Count; ++I) {
+                std::uint8_t Cv[32];
+                E.SubtreeCv(Bytes + I * Size, I * C.Chunks, C.Chunks, Cv);
+                ASSERT_TRUE(E.PushSubtree(Cv, C.Chunks)) << "subtree " << I;
+            }
+            E.Update(Bytes + (C.Lead + C.Count) * Size, static_cast<std::uint32_t>(C.Tail));
+            std::uint8_t Out[32];
+            E.Final(Out);
+            EXPECT_EQ(BytesToHex(Out, sizeof Out), Expected);
+        }
+    }
+}
+
+// A subtree is taken only where one starts: after a part of a chunk, after chunks that
+// are not a whole number of such subtrees, or of a size that is no power of two, the
+// engine refuses it and is left as it was, so the bytes fed instead still give the
+// message's digest. An engine not started refuses too.
+TEST(Blake3Subtrees, RefusedWhereNoSubtreeStartsAndNothingChanges)
+{
+    struct TCase {
+        std::size_t Fed;    // bytes fed before
+        std::size_t Chunks; // the subtree offered
+    };
+    const TCase Cases[] = {{1, 1}, {kChunk - 1, 1}, {kChunk + 1, 1}, {kChunk, 2}, {3 * kChunk, 2},
+        {4 * kChunk, 8}, {6 * kChunk, 4}, {0, 3}, {3 * kChunk, 3}, {2 * kChunk + 64, 2}};
+    THash_blake3 Idle;
+    const std::uint8_t Zero[32] = {};
+    EXPECT_FALSE(Idle.PushSubtree(Zero, 1));
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(std::to_string(C.Fed) + " bytes, then " + std::to_string(C.Chunks) + " chunks");
+        const std::string M = PatternBytes(C.Fed + C.Chunks * kChunk + 9, 3);
+        const auto* Bytes = reinterpret_cast<const std::uint8_t*>(M.data());
+        THash_blake3 E;
+        E.Init();
+        E.Update(Bytes, static_cast<std::uint32_t>(C.Fed));
+        std::uint8_t Cv[32];
+        E.SubtreeCv(Bytes + C.Fed, C.Fed / kChunk, C.Chunks, Cv);
+        EXPECT_FALSE(E.PushSubtree(Cv, C.Chunks));
+        E.Update(Bytes + C.Fed, static_cast<std::uint32_t>(M.size() - C.Fed));
+        std::uint8_t Out[32];
+        E.Final(Out);
+        EXPECT_EQ(BytesToHex(Out, sizeof Out), Digest(Portable(), M));
+    }
+}
+
 // The tree's bookkeeping: one waiting subtree per set bit of the chunks done, and the
 // last chunk of every call held back, even a whole one, until more arrives or Final.
 TEST(Blake3Framing, HoldsTheLastChunkBackAndOneSubtreePerBitOfTheCount)

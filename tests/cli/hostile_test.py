@@ -404,6 +404,55 @@ class TornWriteTest(Rewritten):
         self.assertEqual(result.stdout, ("%s  ahead\n" % md5(b"dated ahead")).encode())
 
 
+class SharedFileRewriteTest(Rewritten):
+    """A file of many pieces, rewritten in place all A then all B with pauses between the
+    writes, read as nobody by BLAKE3 at 1, 8 and 64 jobs: the threads of a run hash its
+    pieces side by side and out of order.
+
+    Catches a piece of one content merged with pieces of the other (a subtree computed
+    from a buffer already read into again, or a read past a write that the version check
+    missed): a digest that is neither all A nor all B."""
+
+    SIZE = 9 * 262144 + 5
+    OPERANDS = 12
+    RUNS = 10
+
+    PAUSED_REWRITER = """
+import os, sys, time
+path, size = sys.argv[1], int(sys.argv[2])
+fd = os.open(path, os.O_WRONLY)
+blocks = [fill * size for fill in (b"A", b"B")]
+while True:
+    for block in blocks:
+        os.pwrite(fd, block, 0)
+        time.sleep(0.01)
+"""
+
+    def test_pieces_hashed_side_by_side_are_of_one_content(self):
+        if not shutil.which("b3sum"):
+            self.skipTest("b3sum is not installed")
+        nobody = self.as_nobody()
+        if nobody is None:
+            self.skipTest("needs root and setpriv to read as a user who gets no lease")
+        prefix, command = nobody
+        whole = set()
+        for fill in (b"A", b"B"):
+            self.write("whole", fill * self.SIZE)
+            whole.add(base.run(["b3sum", "--no-names", "whole"], cwd=self.dir)[1].decode().strip())
+        self.write("rewritten", b"A" * self.SIZE)
+        os.chmod(self.path("rewritten"), 0o644)
+        self.python(self.PAUSED_REWRITER, self.path("rewritten"), self.SIZE)
+        for jobs in ("1", "8", "64"):
+            tally = {"whole": 0, "torn": 0, "refused": 0}
+            with self.subTest(jobs=jobs):
+                for _ in range(self.RUNS):
+                    result = base.run(prefix + command + ["-a", "blake3", "-j", jobs] + ["rewritten"] * self.OPERANDS,
+                                      cwd=self.dir)
+                    self.tally(result, whole, self.OPERANDS, tally)
+                self.assertEqual(tally["torn"], 0, tally)
+                self.assertGreater(tally["whole"], 0, tally)
+
+
 class LeasedRewriteTest(Hostile):
     """Files read under a read lease while other processes rewrite some of them: each
     writer opens a file for writing, puts all A or all B in it at the same size, and
@@ -571,7 +620,7 @@ class StopSignalTest(Hostile):
         while not condition():
             if time.monotonic() > deadline:
                 self.fail("not within %d s: %s" % (seconds, what))
-            time.sleep(0.002)
+            time.sleep(0.01)
 
     def test_a_stopped_run_lets_a_writer_open_the_file(self):
         if len(base.COMMAND) > 1:

@@ -1141,6 +1141,38 @@ class ParallelTest(Fixture):
                     self.assertEqual((code, err), (0, b""))
                     self.assertEqual(out, run([COREUTILS[name], "--"] + names, cwd=self.dir)[1], name)
 
+    # Around BLAKE3's chunk and the reader's piece, and files of many pieces, which
+    # threads hash side by side as subtrees and the engine merges in order.
+    PIECE = 262144
+    BLAKE3_SIZES = [0, 1, 1023, 1024, 1025, PIECE - 1, PIECE, PIECE + 1, 9 * PIECE - 1, 9 * PIECE, 9 * PIECE + 1,
+                    37 * PIECE + 4097]
+
+    def test_one_blake3_file_gives_b3sums_digest_on_every_path_and_job_count(self):
+        if not shutil.which("b3sum"):
+            self.skipTest("b3sum is not installed")
+        names = [self.write("b%d" % size, pattern(size, size % 29)) for size in self.BLAKE3_SIZES]
+        # Under an emulator every run costs a second: the sizes once at 1 and 8 jobs.
+        emulated = len(COMMAND) > 1
+        for name in names:
+            theirs = run(["b3sum", "--", name], cwd=self.dir)
+            self.assertEqual(theirs[0], 0)
+            for cpu in cpu_choices() if not emulated else ["native"]:
+                env = {k: v for k, v in os.environ.items() if k != "ORVANTA_CPU"}
+                if cpu != "native":
+                    env["ORVANTA_CPU"] = cpu
+                for jobs in ("1", "2", "8", "64") if not emulated else ("1", "8"):
+                    with self.subTest(name=name, cpu=cpu, jobs=jobs):
+                        self.assertEqual(ours(["-a", "blake3", "-j", jobs, "--", name], cwd=self.dir, env=env),
+                                         (0, theirs[1], b""))
+        # All at once, with errors among them: the lines and messages of one job.
+        operands = names[:6] + ["missing"] + names[6:]
+        one = ours(["-a", "blake3", "-j", "1", "--"] + operands, cwd=self.dir)
+        self.assertEqual(one[0], 1)
+        self.assertEqual(one[1], run(["b3sum", "--"] + names, cwd=self.dir)[1])
+        for jobs in ("2", "8", "64"):
+            with self.subTest(jobs=jobs):
+                self.assertEqual(ours(["-a", "blake3", "-j", jobs, "--"] + operands, cwd=self.dir), one)
+
     def test_many_small_files_are_checked_alike_on_every_lane_path_and_job_count(self):
         # -c reads through the same batches: every intact file OK, the one changed (same
         # length, so it is batched like the others) FAILED, whatever lanes ran.
@@ -1435,6 +1467,12 @@ class BigFileTest(Fixture):
         self.assertEqual((code, out), run([tool, "big"], cwd=self.dir)[:2])
         self.assertRegex(err, rb"\rbig  +[0-9]+%  [0-9.]+ MB/s  ETA [0-9]+:[0-9]{2}")
         self.assertTrue(err.endswith(b"\r\x1b[K"), err[-100:])
+        # BLAKE3's pieces at offsets past 32 bits, on one thread and on many.
+        if shutil.which("b3sum"):
+            theirs = run(["b3sum", "big"], cwd=self.dir)
+            for jobs in ("1", "8"):
+                with self.subTest(jobs=jobs):
+                    self.assertEqual(ours(["-a", "blake3", "-j", jobs, "big"], cwd=self.dir), (0, theirs[1], b""))
 
 
 class UsageTest(Fixture):

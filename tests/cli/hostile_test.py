@@ -189,9 +189,9 @@ while True:
 class Rewritten(Hostile):
     """A root-owned 0644 file that a root process rewrites in place, all A then all B,
     read by a user who may take no lease on it. The rewrites come back to back in spells
-    of a tenth of a second, with a pause of up to 60 ms after each: a file written this
-    very moment is refused, one whose writes have settled is read, and reads keep
-    meeting the start and the end of a spell."""
+    of a tenth of a second, with a pause of 40 to 100 ms after each: a file written in
+    the last few tens of milliseconds is refused, one whose writes have settled is read,
+    and reads keep meeting the start and the end of a spell."""
 
     REWRITER = """
 import mmap, os, random, sys, time
@@ -207,7 +207,7 @@ while True:
     while time.monotonic() < spell:
         for block in blocks:
             os.pwritev(fd, [block], 0)
-    time.sleep(random.uniform(0, 0.06))
+    time.sleep(random.uniform(0.04, 0.1))
 """
 
     def rewritten(self, size, direct=False):
@@ -417,15 +417,21 @@ class SharedFileRewriteTest(Rewritten):
     OPERANDS = 12
     RUNS = 10
 
+    # Spells of rewrites 10 ms apart, then a pause of 40 to 100 ms: a file written within
+    # the last few tens of milliseconds is refused, and one left alone a little longer
+    # is read and must come out whole.
     PAUSED_REWRITER = """
-import os, sys, time
+import os, random, sys, time
 path, size = sys.argv[1], int(sys.argv[2])
 fd = os.open(path, os.O_WRONLY)
 blocks = [fill * size for fill in (b"A", b"B")]
 while True:
-    for block in blocks:
-        os.pwrite(fd, block, 0)
-        time.sleep(0.01)
+    spell = time.monotonic() + 0.1
+    while time.monotonic() < spell:
+        for block in blocks:
+            os.pwrite(fd, block, 0)
+            time.sleep(0.01)
+    time.sleep(random.uniform(0.04, 0.1))
 """
 
     def test_pieces_hashed_side_by_side_are_of_one_content(self):

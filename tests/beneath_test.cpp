@@ -14,11 +14,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -53,6 +55,20 @@ std::vector<TWay> WaysHere(int Directory, bool WithBest)
     if (WithBest)
         Ways.push_back({"best", TBeneathWay::Best});
     return Ways;
+}
+
+// OpenBeneath, but for the kernel's way asked again while it answers EAGAIN: a lookup
+// through ".." fails so whenever anything on the system was renamed meanwhile (another
+// test's rename loop, run beside this one), which says nothing of the name itself.
+int OpenOrRetry(int Directory, const std::string& Name, int Flags, TBeneathWay Way)
+{
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        const int Fd = OpenBeneath(Directory, Name, Flags, Way);
+        if (Fd >= 0 || errno != EAGAIN || Way != TBeneathWay::Kernel || std::chrono::steady_clock::now() > Deadline)
+            return Fd;
+        std::this_thread::yield();
+    }
 }
 
 std::pair<dev_t, ino_t> IdentityOf(int Fd)
@@ -179,7 +195,7 @@ TEST_F(Beneath, BothWaysOpenTheSameObjectOrFailTheSameWay)
                 Name = List + Name.substr(6);
             SCOPED_TRACE(std::string(Way.Name) + ": \"" + Name + "\"");
             errno = 0;
-            const int Fd = OpenBeneath(FList, Name, Case.Flags, Way.Way);
+            const int Fd = OpenOrRetry(FList, Name, Case.Flags, Way.Way);
             const int Error = errno;
             if (Case.Opens != nullptr) {
                 ASSERT_GE(Fd, 0) << std::strerror(Error);
@@ -212,11 +228,11 @@ TEST_F(Beneath, FollowsFortyLinksAndRefusesTheFortyFirst)
     const std::string FortyOne = Chain(kBeneathMaxLinks + 1);
     for (const TWay& Way : WaysHere(FList, false)) {
         SCOPED_TRACE(Way.Name);
-        const int Fd = OpenBeneath(FList, Forty, kRead, Way.Way);
+        const int Fd = OpenOrRetry(FList, Forty, kRead, Way.Way);
         EXPECT_GE(Fd, 0) << std::strerror(errno);
         if (Fd >= 0)
             ::close(Fd);
-        EXPECT_EQ(OpenBeneath(FList, FortyOne, kRead, Way.Way), -1);
+        EXPECT_EQ(OpenOrRetry(FList, FortyOne, kRead, Way.Way), -1);
         EXPECT_EQ(errno, ELOOP);
     }
 }

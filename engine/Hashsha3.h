@@ -14,12 +14,28 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 namespace orvanta {
 
-// Keccak-f[1600] on the 25 lanes, lane (x, y) at index x + 5y.
+// Keccak-f[1600] on the 25 lanes, lane (x, y) at index x + 5y: the portable code.
 void KeccakF1600(std::array<std::uint64_t, 25>& Lanes) noexcept;
+
+// A code path of the permutation and the name it reports (--self-test, bug reports).
+struct TSha3Path {
+    void (*Permute)(std::array<std::uint64_t, 25>& Lanes) noexcept;
+    const char* Name;
+};
+
+// The permutation's paths, shared by the four SHA-3 engines.
+struct TKeccakPaths {
+    // The path the engines run, chosen at the first use and kept.
+    static const TSha3Path& Path() noexcept;
+    // Every path this build has and this processor runs, best first and the portable
+    // one last, for tests that hold each against the portable one.
+    static std::span<const TSha3Path> Paths() noexcept;
+};
 
 // The 200 bytes of 0xA3 of the standard's 1600-bit examples.
 inline constexpr std::array<char, 200> kSha3ExampleBytes = [] {
@@ -30,7 +46,7 @@ inline constexpr std::array<char, 200> kSha3ExampleBytes = [] {
 inline constexpr std::string_view kSha3Example1600{kSha3ExampleBytes.data(), kSha3ExampleBytes.size()};
 
 template <std::size_t DigestBytes>
-struct TSha3Traits {
+struct TSha3Traits : TKeccakPaths {
     static constexpr std::size_t kBlockSize = 200 - 2 * DigestBytes; // the rate
 };
 
@@ -113,7 +129,7 @@ protected:
     {
         for (std::size_t I = 0; I < kBlockSize / 8; ++I)
             State[I] ^= LoadWord<std::uint64_t, TByteOrder::LittleEndian>(Input + 8 * I);
-        KeccakF1600(State);
+        Traits::Path().Permute(State);
     }
 
     void WipeOnDestruction() noexcept

@@ -140,6 +140,16 @@ void KeccakF1600(std::array<std::uint64_t, 25>& State) noexcept
 
 namespace {
 
+void PortableAbsorb(std::array<std::uint64_t, 25>& Lanes, const std::uint8_t* Input, std::size_t Count,
+    std::size_t RateWords) noexcept
+{
+    for (; Count > 0; --Count, Input += 8 * RateWords) {
+        for (std::size_t I = 0; I < RateWords; ++I)
+            Lanes[I] ^= LoadWord<std::uint64_t, TByteOrder::LittleEndian>(Input + 8 * I);
+        KeccakF1600(Lanes);
+    }
+}
+
 struct TSha3PathList {
     std::array<TSha3Path, 2> Paths{};
     std::size_t Count = 0;
@@ -153,9 +163,9 @@ TSha3PathList RunnablePaths() noexcept
     TSha3PathList List;
 #if defined(ORVANTA_ENGINE_ASM)
     if (CpuFeatures().Bmi1 && CpuFeatures().Bmi2)
-        List.Add({x86::KeccakF1600Bmi, "BMI1+BMI2"});
+        List.Add({x86::Sha3AbsorbBmi, "BMI1+BMI2"});
 #endif
-    List.Add({KeccakF1600, "portable"});
+    List.Add({PortableAbsorb, "portable"});
     return List;
 }
 

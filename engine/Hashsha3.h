@@ -22,13 +22,16 @@ namespace orvanta {
 // Keccak-f[1600] on the 25 lanes, lane (x, y) at index x + 5y: the portable code.
 void KeccakF1600(std::array<std::uint64_t, 25>& Lanes) noexcept;
 
-// A code path of the permutation and the name it reports (--self-test, bug reports).
+// A code path of the sponge and the name it reports (--self-test, bug reports). Absorb
+// XORs each of Count blocks of RateWords little-endian words from Input into the first
+// lanes and runs the permutation after each.
 struct TSha3Path {
-    void (*Permute)(std::array<std::uint64_t, 25>& Lanes) noexcept;
+    void (*Absorb)(std::array<std::uint64_t, 25>& Lanes, const std::uint8_t* Input, std::size_t Count,
+        std::size_t RateWords) noexcept;
     const char* Name;
 };
 
-// The permutation's paths, shared by the four SHA-3 engines.
+// The sponge's paths, shared by the four SHA-3 engines.
 struct TKeccakPaths {
     // The path the engines run, chosen at the first use and kept.
     static const TSha3Path& Path() noexcept;
@@ -85,13 +88,16 @@ public:
                 return;
             Input += Take;
             Size -= Take;
-            Absorb(Block.data());
+            Absorb(Block.data(), 1);
             // Block is read again by later calls, so a plain fill is never optimised away.
             Block.fill(0);
             BufferIndex = 0;
         }
-        for (; Size >= kBlockSize; Input += kBlockSize, Size -= static_cast<std::uint32_t>(kBlockSize))
-            Absorb(Input);
+        // The whole blocks straight from Input, in one run.
+        const std::size_t Count = Size / kBlockSize;
+        Absorb(Input, Count);
+        Input += Count * kBlockSize;
+        Size -= static_cast<std::uint32_t>(Count * kBlockSize);
         std::memcpy(Block.data(), Input, Size);
         BufferIndex = Size;
     }
@@ -114,7 +120,7 @@ protected:
         // the end of the rate; both in one byte when only one byte is left.
         Block[BufferIndex] = 0x06;
         Block[kBlockSize - 1] |= 0x80;
-        Absorb(Block.data());
+        Absorb(Block.data(), 1);
         auto* Out = static_cast<std::uint8_t*>(Digest);
         std::uint8_t Word[8];
         for (std::size_t Done = 0, I = 0; Done < DigestBytes; Done += 8, ++I) {
@@ -125,11 +131,10 @@ protected:
         Wipe();
     }
 
-    void Absorb(const std::uint8_t* Input) noexcept
+    void Absorb(const std::uint8_t* Input, std::size_t Count) noexcept
     {
-        for (std::size_t I = 0; I < kBlockSize / 8; ++I)
-            State[I] ^= LoadWord<std::uint64_t, TByteOrder::LittleEndian>(Input + 8 * I);
-        Traits::Path().Permute(State);
+        if (Count > 0)
+            Traits::Path().Absorb(State, Input, Count, kBlockSize / 8);
     }
 
     void WipeOnDestruction() noexcept

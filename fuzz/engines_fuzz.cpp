@@ -179,20 +179,15 @@ void FuzzBlake2Paths(const std::uint8_t* Message, std::size_t Length, std::uint3
 void FuzzKeccakPaths(const std::uint8_t* Message, std::size_t Length)
 {
     const auto Paths = TKeccakPaths::Paths();
+    const std::size_t Count = Length / 136;
     for (std::size_t Index = 0; Index + 1 < Paths.size(); ++Index) {
         std::array<std::uint64_t, 25> Lanes{}, Expected{};
-        for (std::size_t At = 0; At == 0 || At < Length; At += 136) {
-            for (std::size_t I = 0; I < 136 && At + I < Length; ++I) {
-                Lanes[I / 8] ^= std::uint64_t{Message[At + I]} << (8 * (I % 8));
-                Expected[I / 8] ^= std::uint64_t{Message[At + I]} << (8 * (I % 8));
-            }
-            Paths[Index].Permute(Lanes);
-            Paths.back().Permute(Expected);
-            if (Lanes != Expected) {
-                std::fprintf(stderr, "Keccak path %s differs from the portable one at byte %zu of %zu\n",
-                    Paths[Index].Name, At, Length);
-                std::abort();
-            }
+        Paths[Index].Absorb(Lanes, Message, Count, 17);
+        Paths.back().Absorb(Expected, Message, Count, 17);
+        if (Lanes != Expected) {
+            std::fprintf(stderr, "SHA-3 path %s differs from the portable one on %zu blocks\n", Paths[Index].Name,
+                Count);
+            std::abort();
         }
     }
 }

@@ -2,7 +2,8 @@
 // the same process, so a hardware path is proven wherever it runs, peers or none:
 //   - BLAKE2 runs of blocks from random chaining values and counters (some a block short
 //     of a carry or of the wrap), short final blocks and the final flag;
-//   - the permutation chained from random lanes, so a fault in any lane spreads;
+//   - SHA-3's absorbing, runs of blocks of each rate, and the permutation alone chained
+//     from zero lanes, so a fault in any lane spreads;
 //   - the engine on its chosen path, every length up to a few blocks and random ones to
 //     64 KiB fed in random pieces, against the portable path driven by hand.
 // With ORVANTA_CPU=portable only the portable path is left, and these check the list.
@@ -130,7 +131,7 @@ std::string PortableSha3(const TBytes& Message)
     for (std::size_t At = 0; At < Padded.size(); At += kRate) {
         for (std::size_t I = 0; I < kRate; ++I)
             Lanes[I / 8] ^= std::uint64_t{Padded[At + I]} << (8 * (I % 8));
-        TKeccakPaths::Paths().back().Permute(Lanes);
+        KeccakF1600(Lanes);
     }
     TBytes Digest;
     for (std::size_t I = 0; I < TEngine::kIdentity.HashSize / 8; ++I)
@@ -179,26 +180,35 @@ TEST(Sha3Paths, EndWithThePortableOneAndTheEnginesRunTheFirst)
     ExpectPathList<TKeccakPaths>();
 }
 
-TEST(Sha3Paths, EveryPathMatchesThePortablePermutation)
+// Runs of blocks of each rate from random lanes and unaligned input, and long chains of
+// a block of zeros, which is the permutation alone, so a fault in any lane spreads.
+TEST(Sha3Paths, EveryPathMatchesThePortableOne)
 {
     const auto Paths = TKeccakPaths::Paths();
     std::mt19937_64 Random(kSeed + 1);
+    const TBytes Zeros(200);
     for (std::size_t Index = 0; Index + 1 < Paths.size(); ++Index) {
         SCOPED_TRACE(Paths[Index].Name);
-        for (int Start = 0; Start < 20; ++Start) {
+        for (int Case = 0; Case < 400; ++Case) {
             std::array<std::uint64_t, 25> Lanes, Expected;
             for (std::uint64_t& L : Lanes)
                 L = Random();
-            // All zero once: the first permutation of every SHA-3 message of no bytes
-            // but the padding is near it.
-            if (Start == 0)
+            if (Case == 0)
                 Lanes.fill(0);
             Expected = Lanes;
-            for (int Chain = 0; Chain < 100; ++Chain) {
-                Paths[Index].Permute(Lanes);
-                Paths.back().Permute(Expected);
-                ASSERT_EQ(Lanes, Expected) << "start " << Start << ", permutation " << Chain;
-            }
+            const std::size_t RateWords = std::array<std::size_t, 4>{18, 17, 13, 9}[Random() % 4];
+            const std::size_t Count = 1 + Random() % 8;
+            const std::size_t Offset = Random() % 8;
+            const TBytes Input = RandomBytes(Random, Offset + Count * 8 * RateWords);
+            Paths[Index].Absorb(Lanes, Input.data() + Offset, Count, RateWords);
+            Paths.back().Absorb(Expected, Input.data() + Offset, Count, RateWords);
+            ASSERT_EQ(Lanes, Expected) << "case " << Case << ", " << Count << " blocks of " << RateWords << " words";
+        }
+        std::array<std::uint64_t, 25> Lanes{}, Expected{};
+        for (int Chain = 0; Chain < 1000; ++Chain) {
+            Paths[Index].Absorb(Lanes, Zeros.data(), 1, 25);
+            Paths.back().Absorb(Expected, Zeros.data(), 1, 25);
+            ASSERT_EQ(Lanes, Expected) << "permutation " << Chain;
         }
     }
 }

@@ -1,11 +1,14 @@
-// Keccak-f[1600] for x86-64 with BMI1 and BMI2. Written by gen_keccak_bmi.py: change
-// that, not this.
+// SHA-3's absorbing with Keccak-f[1600], for x86-64 with BMI1 and BMI2. Written by
+// gen_keccak_bmi.py: change that, not this.
 //
-// void orvanta_keccak_f1600_bmi(uint64_t State[25], uint64_t Scratch[25])
+// void orvanta_keccak_absorb_bmi(uint64_t State[25], const uint8_t* Input,
+//                                size_t Count, size_t RateWords)
 //
-// Lane (x, y) at index x + 5y. The rounds go from State into Scratch and back, two a
-// turn, so rho and pi, which move every lane, need no cycle of temporaries; Scratch
-// is left holding the state before the last round, for the caller to wipe.
+// Count blocks of RateWords little-endian words from Input, each XORed into the first
+// lanes of State and the permutation run after it. Lane (x, y) at index x + 5y. The
+// rounds go from State into a second set of lanes on the stack and back, two a turn,
+// so rho and pi, which move every lane, need no cycle of temporaries; that set is
+// wiped before the return.
 //
 // Why by hand: 25 lanes, 5 column parities and 5 of their spreads leave the compilers
 // no allocation without spills, and the ones tried copied the whole state to the stack
@@ -28,12 +31,14 @@
         .quad   0x8000000080008081, 0x8000000000008080, 0x0000000080000001, 0x8000000080008008
 
         .text
-        .globl  orvanta_keccak_f1600_bmi
-        .type   orvanta_keccak_f1600_bmi, @function
+        .globl  orvanta_keccak_absorb_bmi
+        .type   orvanta_keccak_absorb_bmi, @function
         .balign 64
-orvanta_keccak_f1600_bmi:
+orvanta_keccak_absorb_bmi:
         .cfi_startproc
         endbr64
+        test    rdx, rdx
+        jz      .Lnothing
         push    rbx
         .cfi_adjust_cfa_offset 8
         .cfi_rel_offset rbx, 0
@@ -52,6 +57,25 @@ orvanta_keccak_f1600_bmi:
         push    r15
         .cfi_adjust_cfa_offset 8
         .cfi_rel_offset r15, 0
+        sub     rsp, 224
+        .cfi_adjust_cfa_offset 224
+        mov     QWORD PTR [rsp + 200], rsi
+        mov     QWORD PTR [rsp + 208], rdx
+        mov     QWORD PTR [rsp + 216], rcx
+        lea     rsi, [rsp + 0]
+.Lblock:
+        // the block into the first RateWords lanes
+        mov     rax, QWORD PTR [rsp + 200]
+        mov     rcx, QWORD PTR [rsp + 216]
+        xor     r8d, r8d
+.Lxor_word:
+        mov     r9, QWORD PTR [rax + 8 * r8]
+        xor     QWORD PTR [rdi + 8 * r8], r9
+        inc     r8
+        cmp     r8, rcx
+        jne     .Lxor_word
+        lea     rax, [rax + 8 * rcx]
+        mov     QWORD PTR [rsp + 200], rax
         lea     rdx, [rip + .LROUND_CONSTANTS]
         lea     r15, [rdx + 8 * 24]
         .balign 32
@@ -451,8 +475,23 @@ orvanta_keccak_f1600_bmi:
         add     rdx, 16
         cmp     rdx, r15
         jne     .Lround_pair
-        // The registers hold lanes of the last rounds: cleared, as the caller's wipe of
-        // Scratch cannot reach them.
+        dec     QWORD PTR [rsp + 208]
+        jnz     .Lblock
+        // The second set of lanes and the registers hold lanes of the last rounds.
+        pxor    xmm0, xmm0
+        movdqu  XMMWORD PTR [rsp + 0], xmm0
+        movdqu  XMMWORD PTR [rsp + 16], xmm0
+        movdqu  XMMWORD PTR [rsp + 32], xmm0
+        movdqu  XMMWORD PTR [rsp + 48], xmm0
+        movdqu  XMMWORD PTR [rsp + 64], xmm0
+        movdqu  XMMWORD PTR [rsp + 80], xmm0
+        movdqu  XMMWORD PTR [rsp + 96], xmm0
+        movdqu  XMMWORD PTR [rsp + 112], xmm0
+        movdqu  XMMWORD PTR [rsp + 128], xmm0
+        movdqu  XMMWORD PTR [rsp + 144], xmm0
+        movdqu  XMMWORD PTR [rsp + 160], xmm0
+        movdqu  XMMWORD PTR [rsp + 176], xmm0
+        mov     QWORD PTR [rsp + 192], 0
         xor     rax, rax
         xor     rbx, rbx
         xor     rcx, rcx
@@ -464,6 +503,9 @@ orvanta_keccak_f1600_bmi:
         xor     r11, r11
         xor     r12, r12
         xor     r14, r14
+        xor     r9, r9
+        add     rsp, 224
+        .cfi_adjust_cfa_offset -224
         pop     r15
         .cfi_adjust_cfa_offset -8
         .cfi_restore r15
@@ -482,9 +524,10 @@ orvanta_keccak_f1600_bmi:
         pop     rbx
         .cfi_adjust_cfa_offset -8
         .cfi_restore rbx
+.Lnothing:
         ret
         .cfi_endproc
-        .size   orvanta_keccak_f1600_bmi, .-orvanta_keccak_f1600_bmi
+        .size   orvanta_keccak_absorb_bmi, .-orvanta_keccak_absorb_bmi
 
 #endif
 

@@ -1,18 +1,15 @@
 #include "Sha3Bmi.h"
 
-#include "../../platform/SecureZero.h"
-
 // In Sha3Bmi.S.
-extern "C" void orvanta_keccak_f1600_bmi(std::uint64_t* State, std::uint64_t* Scratch) noexcept;
+extern "C" void orvanta_keccak_absorb_bmi(
+    std::uint64_t* State, const std::uint8_t* Input, std::size_t Count, std::size_t RateWords) noexcept;
 
 namespace orvanta::x86 {
 
-void KeccakF1600Bmi(std::array<std::uint64_t, 25>& Lanes) noexcept
+void Sha3AbsorbBmi(std::array<std::uint64_t, 25>& Lanes, const std::uint8_t* Input, std::size_t Count,
+    std::size_t RateWords) noexcept
 {
-    // Every other round lands here: lanes that may hold message bytes.
-    std::uint64_t Scratch[25];
-    orvanta_keccak_f1600_bmi(Lanes.data(), Scratch);
-    SecureZeroObject(Scratch);
+    orvanta_keccak_absorb_bmi(Lanes.data(), Input, Count, RateWords);
 }
 
 } // namespace orvanta::x86

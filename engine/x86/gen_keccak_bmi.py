@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes Sha3Bmi.S, Keccak-f[1600] in x86-64 with BMI1 and BMI2, on stdout.
+"""Writes Sha3Bmi.S, SHA-3's absorbing in x86-64 with BMI1 and BMI2, on stdout.
 
 Run from this folder: python3 gen_keccak_bmi.py > Sha3Bmi.S
 The rounds are regular enough that writing them out by hand would only invite a typo;
@@ -69,15 +69,22 @@ def round_code(src, dst, rc):
 
 SAVED = ["rbx", "rbp", "r12", "r13", "r14", "r15"]
 
+# The frame: the second set of lanes, then the run's variables.
+SCRATCH, INPUT, COUNT, RATE = 0, 200, 208, 216
+FRAME = 224
+
 lines = [
-    "// Keccak-f[1600] for x86-64 with BMI1 and BMI2. Written by gen_keccak_bmi.py: change",
-    "// that, not this.",
+    "// SHA-3's absorbing with Keccak-f[1600], for x86-64 with BMI1 and BMI2. Written by",
+    "// gen_keccak_bmi.py: change that, not this.",
     "//",
-    "// void orvanta_keccak_f1600_bmi(uint64_t State[25], uint64_t Scratch[25])",
+    "// void orvanta_keccak_absorb_bmi(uint64_t State[25], const uint8_t* Input,",
+    "//                                size_t Count, size_t RateWords)",
     "//",
-    "// Lane (x, y) at index x + 5y. The rounds go from State into Scratch and back, two a",
-    "// turn, so rho and pi, which move every lane, need no cycle of temporaries; Scratch",
-    "// is left holding the state before the last round, for the caller to wipe.",
+    "// Count blocks of RateWords little-endian words from Input, each XORed into the first",
+    "// lanes of State and the permutation run after it. Lane (x, y) at index x + 5y. The",
+    "// rounds go from State into a second set of lanes on the stack and back, two a turn,",
+    "// so rho and pi, which move every lane, need no cycle of temporaries; that set is",
+    "// wiped before the return.",
     "//",
     "// Why by hand: 25 lanes, 5 column parities and 5 of their spreads leave the compilers",
     "// no allocation without spills, and the ones tried copied the whole state to the stack",
@@ -98,16 +105,37 @@ for i in range(0, 24, 4):
 lines += [
     "",
     "        .text",
-    "        .globl  orvanta_keccak_f1600_bmi",
-    "        .type   orvanta_keccak_f1600_bmi, @function",
+    "        .globl  orvanta_keccak_absorb_bmi",
+    "        .type   orvanta_keccak_absorb_bmi, @function",
     "        .balign 64",
-    "orvanta_keccak_f1600_bmi:",
+    "orvanta_keccak_absorb_bmi:",
     "        .cfi_startproc",
     "        endbr64",
+    "        test    rdx, rdx",
+    "        jz      .Lnothing",
 ]
 for r in SAVED:
     lines += [f"        push    {r}", "        .cfi_adjust_cfa_offset 8", f"        .cfi_rel_offset {r}, 0"]
 lines += [
+    f"        sub     rsp, {FRAME}",
+    f"        .cfi_adjust_cfa_offset {FRAME}",
+    f"        mov     QWORD PTR [rsp + {INPUT}], rsi",
+    f"        mov     QWORD PTR [rsp + {COUNT}], rdx",
+    f"        mov     QWORD PTR [rsp + {RATE}], rcx",
+    f"        lea     rsi, [rsp + {SCRATCH}]",
+    ".Lblock:",
+    "        // the block into the first RateWords lanes",
+    f"        mov     rax, QWORD PTR [rsp + {INPUT}]",
+    f"        mov     rcx, QWORD PTR [rsp + {RATE}]",
+    "        xor     r8d, r8d",
+    ".Lxor_word:",
+    "        mov     r9, QWORD PTR [rax + 8 * r8]",
+    "        xor     QWORD PTR [rdi + 8 * r8], r9",
+    "        inc     r8",
+    "        cmp     r8, rcx",
+    "        jne     .Lxor_word",
+    "        lea     rax, [rax + 8 * rcx]",
+    f"        mov     QWORD PTR [rsp + {INPUT}], rax",
     "        lea     rdx, [rip + .LROUND_CONSTANTS]",
     "        lea     r15, [rdx + 8 * 24]",
     "        .balign 32",
@@ -119,17 +147,24 @@ lines += [
     "        add     rdx, 16",
     "        cmp     rdx, r15",
     "        jne     .Lround_pair",
-    "        // The registers hold lanes of the last rounds: cleared, as the caller's wipe of",
-    "        // Scratch cannot reach them.",
+    f"        dec     QWORD PTR [rsp + {COUNT}]",
+    "        jnz     .Lblock",
+    "        // The second set of lanes and the registers hold lanes of the last rounds.",
+    "        pxor    xmm0, xmm0",
 ]
-for r in C + D + [TEMP]:
+for k in range(12):
+    lines.append(f"        movdqu  XMMWORD PTR [rsp + {SCRATCH + 16 * k}], xmm0")
+lines.append(f"        mov     QWORD PTR [rsp + {SCRATCH + 192}], 0")
+for r in C + D + [TEMP, "r9"]:
     lines.append(f"        xor     {r}, {r}")
+lines += [f"        add     rsp, {FRAME}", f"        .cfi_adjust_cfa_offset -{FRAME}"]
 for r in reversed(SAVED):
     lines += [f"        pop     {r}", "        .cfi_adjust_cfa_offset -8", f"        .cfi_restore {r}"]
 lines += [
+    ".Lnothing:",
     "        ret",
     "        .cfi_endproc",
-    "        .size   orvanta_keccak_f1600_bmi, .-orvanta_keccak_f1600_bmi",
+    "        .size   orvanta_keccak_absorb_bmi, .-orvanta_keccak_absorb_bmi",
     "",
     "#endif",
     "",

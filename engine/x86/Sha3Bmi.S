@@ -64,9 +64,18 @@ orvanta_keccak_absorb_bmi:
         mov     QWORD PTR [rsp + 216], rcx
         lea     rsi, [rsp + 0]
 .Lblock:
-        // the block into the first RateWords lanes
+        // the block into the first RateWords lanes: written out for the four SHA-3
+        // rates (a loop's exit branch cost 6% of the time), a loop for any other
         mov     rax, QWORD PTR [rsp + 200]
         mov     rcx, QWORD PTR [rsp + 216]
+        cmp     rcx, 17
+        je      .Lxor17
+        cmp     rcx, 18
+        je      .Lxor18
+        cmp     rcx, 13
+        je      .Lxor13
+        cmp     rcx, 9
+        je      .Lxor9
         xor     r8d, r8d
 .Lxor_word:
         mov     r9, QWORD PTR [rax + 8 * r8]
@@ -74,6 +83,130 @@ orvanta_keccak_absorb_bmi:
         inc     r8
         cmp     r8, rcx
         jne     .Lxor_word
+        jmp     .Lxored
+.Lxor17:
+        mov     r9, QWORD PTR [rax + 0]
+        xor     QWORD PTR [rdi + 0], r9
+        mov     r9, QWORD PTR [rax + 8]
+        xor     QWORD PTR [rdi + 8], r9
+        mov     r9, QWORD PTR [rax + 16]
+        xor     QWORD PTR [rdi + 16], r9
+        mov     r9, QWORD PTR [rax + 24]
+        xor     QWORD PTR [rdi + 24], r9
+        mov     r9, QWORD PTR [rax + 32]
+        xor     QWORD PTR [rdi + 32], r9
+        mov     r9, QWORD PTR [rax + 40]
+        xor     QWORD PTR [rdi + 40], r9
+        mov     r9, QWORD PTR [rax + 48]
+        xor     QWORD PTR [rdi + 48], r9
+        mov     r9, QWORD PTR [rax + 56]
+        xor     QWORD PTR [rdi + 56], r9
+        mov     r9, QWORD PTR [rax + 64]
+        xor     QWORD PTR [rdi + 64], r9
+        mov     r9, QWORD PTR [rax + 72]
+        xor     QWORD PTR [rdi + 72], r9
+        mov     r9, QWORD PTR [rax + 80]
+        xor     QWORD PTR [rdi + 80], r9
+        mov     r9, QWORD PTR [rax + 88]
+        xor     QWORD PTR [rdi + 88], r9
+        mov     r9, QWORD PTR [rax + 96]
+        xor     QWORD PTR [rdi + 96], r9
+        mov     r9, QWORD PTR [rax + 104]
+        xor     QWORD PTR [rdi + 104], r9
+        mov     r9, QWORD PTR [rax + 112]
+        xor     QWORD PTR [rdi + 112], r9
+        mov     r9, QWORD PTR [rax + 120]
+        xor     QWORD PTR [rdi + 120], r9
+        mov     r9, QWORD PTR [rax + 128]
+        xor     QWORD PTR [rdi + 128], r9
+        jmp     .Lxored
+.Lxor18:
+        mov     r9, QWORD PTR [rax + 0]
+        xor     QWORD PTR [rdi + 0], r9
+        mov     r9, QWORD PTR [rax + 8]
+        xor     QWORD PTR [rdi + 8], r9
+        mov     r9, QWORD PTR [rax + 16]
+        xor     QWORD PTR [rdi + 16], r9
+        mov     r9, QWORD PTR [rax + 24]
+        xor     QWORD PTR [rdi + 24], r9
+        mov     r9, QWORD PTR [rax + 32]
+        xor     QWORD PTR [rdi + 32], r9
+        mov     r9, QWORD PTR [rax + 40]
+        xor     QWORD PTR [rdi + 40], r9
+        mov     r9, QWORD PTR [rax + 48]
+        xor     QWORD PTR [rdi + 48], r9
+        mov     r9, QWORD PTR [rax + 56]
+        xor     QWORD PTR [rdi + 56], r9
+        mov     r9, QWORD PTR [rax + 64]
+        xor     QWORD PTR [rdi + 64], r9
+        mov     r9, QWORD PTR [rax + 72]
+        xor     QWORD PTR [rdi + 72], r9
+        mov     r9, QWORD PTR [rax + 80]
+        xor     QWORD PTR [rdi + 80], r9
+        mov     r9, QWORD PTR [rax + 88]
+        xor     QWORD PTR [rdi + 88], r9
+        mov     r9, QWORD PTR [rax + 96]
+        xor     QWORD PTR [rdi + 96], r9
+        mov     r9, QWORD PTR [rax + 104]
+        xor     QWORD PTR [rdi + 104], r9
+        mov     r9, QWORD PTR [rax + 112]
+        xor     QWORD PTR [rdi + 112], r9
+        mov     r9, QWORD PTR [rax + 120]
+        xor     QWORD PTR [rdi + 120], r9
+        mov     r9, QWORD PTR [rax + 128]
+        xor     QWORD PTR [rdi + 128], r9
+        mov     r9, QWORD PTR [rax + 136]
+        xor     QWORD PTR [rdi + 136], r9
+        jmp     .Lxored
+.Lxor13:
+        mov     r9, QWORD PTR [rax + 0]
+        xor     QWORD PTR [rdi + 0], r9
+        mov     r9, QWORD PTR [rax + 8]
+        xor     QWORD PTR [rdi + 8], r9
+        mov     r9, QWORD PTR [rax + 16]
+        xor     QWORD PTR [rdi + 16], r9
+        mov     r9, QWORD PTR [rax + 24]
+        xor     QWORD PTR [rdi + 24], r9
+        mov     r9, QWORD PTR [rax + 32]
+        xor     QWORD PTR [rdi + 32], r9
+        mov     r9, QWORD PTR [rax + 40]
+        xor     QWORD PTR [rdi + 40], r9
+        mov     r9, QWORD PTR [rax + 48]
+        xor     QWORD PTR [rdi + 48], r9
+        mov     r9, QWORD PTR [rax + 56]
+        xor     QWORD PTR [rdi + 56], r9
+        mov     r9, QWORD PTR [rax + 64]
+        xor     QWORD PTR [rdi + 64], r9
+        mov     r9, QWORD PTR [rax + 72]
+        xor     QWORD PTR [rdi + 72], r9
+        mov     r9, QWORD PTR [rax + 80]
+        xor     QWORD PTR [rdi + 80], r9
+        mov     r9, QWORD PTR [rax + 88]
+        xor     QWORD PTR [rdi + 88], r9
+        mov     r9, QWORD PTR [rax + 96]
+        xor     QWORD PTR [rdi + 96], r9
+        jmp     .Lxored
+.Lxor9:
+        mov     r9, QWORD PTR [rax + 0]
+        xor     QWORD PTR [rdi + 0], r9
+        mov     r9, QWORD PTR [rax + 8]
+        xor     QWORD PTR [rdi + 8], r9
+        mov     r9, QWORD PTR [rax + 16]
+        xor     QWORD PTR [rdi + 16], r9
+        mov     r9, QWORD PTR [rax + 24]
+        xor     QWORD PTR [rdi + 24], r9
+        mov     r9, QWORD PTR [rax + 32]
+        xor     QWORD PTR [rdi + 32], r9
+        mov     r9, QWORD PTR [rax + 40]
+        xor     QWORD PTR [rdi + 40], r9
+        mov     r9, QWORD PTR [rax + 48]
+        xor     QWORD PTR [rdi + 48], r9
+        mov     r9, QWORD PTR [rax + 56]
+        xor     QWORD PTR [rdi + 56], r9
+        mov     r9, QWORD PTR [rax + 64]
+        xor     QWORD PTR [rdi + 64], r9
+        jmp     .Lxored
+.Lxored:
         lea     rax, [rax + 8 * rcx]
         mov     QWORD PTR [rsp + 200], rax
         lea     rdx, [rip + .LROUND_CONSTANTS]

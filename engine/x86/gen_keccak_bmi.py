@@ -69,6 +69,9 @@ def round_code(src, dst, rc):
 
 SAVED = ["rbx", "rbp", "r12", "r13", "r14", "r15"]
 
+# The rates of SHA3-256, -224, -384 and -512 in words, the most used first.
+RATES = [17, 18, 13, 9]
+
 # The frame: the second set of lanes, then the run's variables.
 SCRATCH, INPUT, COUNT, RATE = 0, 200, 208, 216
 FRAME = 224
@@ -124,9 +127,11 @@ lines += [
     f"        mov     QWORD PTR [rsp + {RATE}], rcx",
     f"        lea     rsi, [rsp + {SCRATCH}]",
     ".Lblock:",
-    "        // the block into the first RateWords lanes",
+    "        // the block into the first RateWords lanes: written out for the four SHA-3",
+    "        // rates (a loop's exit branch cost 6% of the time), a loop for any other",
     f"        mov     rax, QWORD PTR [rsp + {INPUT}]",
     f"        mov     rcx, QWORD PTR [rsp + {RATE}]",
+] + [f"        cmp     rcx, {rate}\n        je      .Lxor{rate}" for rate in RATES] + [
     "        xor     r8d, r8d",
     ".Lxor_word:",
     "        mov     r9, QWORD PTR [rax + 8 * r8]",
@@ -134,6 +139,16 @@ lines += [
     "        inc     r8",
     "        cmp     r8, rcx",
     "        jne     .Lxor_word",
+    "        jmp     .Lxored",
+]
+for rate in RATES:
+    lines.append(f".Lxor{rate}:")
+    for i in range(rate):
+        lines.append(f"        mov     r9, QWORD PTR [rax + {8 * i}]")
+        lines.append(f"        xor     QWORD PTR [rdi + {8 * i}], r9")
+    lines.append("        jmp     .Lxored")
+lines += [
+    ".Lxored:",
     "        lea     rax, [rax + 8 * rcx]",
     f"        mov     QWORD PTR [rsp + {INPUT}], rax",
     "        lea     rdx, [rip + .LROUND_CONSTANTS]",

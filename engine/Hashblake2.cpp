@@ -1,7 +1,6 @@
 #include "Hashblake2.h"
 
 #include "ByteOrder.h"
-#include "CpuFeatures.h"
 
 #include <bit>
 #include <cstring>
@@ -113,47 +112,20 @@ void PortableBlocks(TWord* State, TWord* T, const std::uint8_t* Input, std::size
     Blocks<TWord, Rounds, R1, R2, R3, R4>(State, T, Input, Count, BlockBytes, Last, Iv);
 }
 
-#if defined(ORVANTA_ENGINE_X86)
-// The same code with BMI2 allowed: RORX rotates into another register, where ROR would
-// first need a copy of its operand, and the rounds have more values than registers.
-__attribute__((target("bmi2"))) void Blake2bBlocksBmi2(std::uint64_t* State, std::uint64_t* T,
-    const std::uint8_t* Input, std::size_t Count, std::size_t BlockBytes, bool Last) noexcept
-{
-    Blocks<std::uint64_t, 12, 32, 24, 16, 63>(State, T, Input, Count, BlockBytes, Last, TBlake2bTraits::kIv);
-}
-#endif
-
-template <class TWord, std::size_t Capacity>
-struct TBlake2PathList {
-    std::array<TBlake2Path<TWord>, Capacity> Paths{};
-    std::size_t Count = 0;
-    void Add(const TBlake2Path<TWord>& Path) noexcept { Paths.at(Count++) = Path; }
-};
-
-// The hardware paths this build has and the processor offers (none with
-// ORVANTA_CPU=portable), then the portable one.
-TBlake2PathList<std::uint64_t, 2> Blake2bPaths() noexcept
-{
-    TBlake2PathList<std::uint64_t, 2> List;
-#if defined(ORVANTA_ENGINE_X86)
-    if (CpuFeatures().Bmi2)
-        List.Add({Blake2bBlocksBmi2, "BMI2"});
-#endif
-    List.Add({PortableBlocks<std::uint64_t, 12, 32, 24, 16, 63, TBlake2bTraits::kIv>, "portable"});
-    return List;
-}
-
 } // namespace
 
-// BLAKE2b has no vector path: one message offers a vector only the four G functions of
-// a step, side by side, and those wait on each other's results step after step, so the
-// rounds are a chain of 12 x 2 x 12 dependent operations whatever the registers. Tried
-// here (AMD EPYC, Zen 5 at about 4.5 GHz, g++ 12 -O3): the state's rows in YMM registers,
-// turned so that the turn stays off that chain, the message gathered per half round, gave
-// 830 MB/s on AVX2 and 900 MB/s on AVX-512VL (rotations in one instruction, the message
-// permuted out of two ZMM registers). This processor takes 2 cycles for a vector
-// addition, xor or rotation and 4 for a permute, 1 for their scalar forms, so the scalar
-// rounds, at 1.6 GB/s (1.7 GB/s with RORX), come nearer the chain's bound.
+// BLAKE2b has the portable path only. One message offers a vector only the four G
+// functions of a step, side by side, and those wait on each other's results step after
+// step: the rounds are a chain of 12 x 2 x 12 dependent operations whatever the
+// registers. Tried here (AMD EPYC, Zen 5 at about 4.5 GHz, g++ 12 -O3): the state's rows
+// in YMM registers, turned so that the turn stays off that chain, the message gathered
+// per half round, gave 830 MB/s on AVX2 and 900 MB/s on AVX-512VL (rotations in one
+// instruction, the message permuted out of two ZMM registers), where this code gives
+// 1,670 MB/s: the processor takes 2 cycles for a vector addition, xor or rotation and 4
+// for a permute, 1 for their scalar forms. Neither this code built for BMI2 (RORX) nor
+// rounds written in assembly with one state word on the stack instead of the compiler's
+// thirty spills a round were faster: 29 cycles a round against the chain's 24, about
+// what six ALUs shared by the round's 112 operations allow.
 const TBlake2Path<std::uint64_t>& TBlake2bTraits::Path() noexcept
 {
     static const TBlake2Path<std::uint64_t> kPath = Paths().front();
@@ -162,12 +134,13 @@ const TBlake2Path<std::uint64_t>& TBlake2bTraits::Path() noexcept
 
 std::span<const TBlake2Path<std::uint64_t>> TBlake2bTraits::Paths() noexcept
 {
-    static const TBlake2PathList<std::uint64_t, 2> kPaths = Blake2bPaths();
-    return {kPaths.Paths.data(), kPaths.Count};
+    static const TBlake2Path<std::uint64_t> kPaths[] = {
+        {PortableBlocks<std::uint64_t, 12, 32, 24, 16, 63, TBlake2bTraits::kIv>, "portable"}};
+    return kPaths;
 }
 
-// BLAKE2s: the portable path only. Its 32-bit words would fill a 128-bit row, but the
-// vector operations' latency holds it back in the same way.
+// BLAKE2s: the portable path only, for the same reasons: its 32-bit words would fill a
+// 128-bit row, but the vector operations' latency holds it back in the same way.
 const TBlake2Path<std::uint32_t>& TBlake2sTraits::Path() noexcept
 {
     static const TBlake2Path<std::uint32_t> kPath = Paths().front();

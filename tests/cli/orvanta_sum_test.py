@@ -127,17 +127,14 @@ def hardware_paths():
 
 
 def scalar_x86_paths():
-    """The scalar x86-64 paths of BLAKE2b and SHA-3, which ORVANTA_CPU=avx2 keeps."""
+    """SHA-3's scalar x86-64 path, which ORVANTA_CPU=avx2 keeps (BLAKE2 has none)."""
     if target_is_arm64():
         return {}
     with open("/proc/cpuinfo") as f:
         flags = set(next((l for l in f if l.startswith("flags")), "").split())
-    paths = {}
-    if "bmi2" in flags:
-        paths.update({name: "BMI2" for name in ("blake2b", "blake2b256", "blake2b384")})
-    if {"bmi1", "bmi2"} <= flags:
-        paths.update({name: "BMI1+BMI2" for name in ("sha3-224", "sha3-256", "sha3-384", "sha3-512")})
-    return paths
+    if not {"bmi1", "bmi2"} <= flags:
+        return {}
+    return {name: "BMI1+BMI2" for name in ("sha3-224", "sha3-256", "sha3-384", "sha3-512")}
 
 
 # The algorithms with a lane path, which --self-test names beside the engine's path.

@@ -139,8 +139,9 @@ std::span<const TBlake2Path<std::uint64_t>> TBlake2bTraits::Paths() noexcept
     return kPaths;
 }
 
-// BLAKE2s: the portable path only, for the same reasons: its 32-bit words would fill a
-// 128-bit row, but the vector operations' latency holds it back in the same way.
+// BLAKE2s: the portable path only, for the same reasons. Its rows in XMM registers in the
+// same way (SSE4.1, rotations by 16 and 8 as byte shuffles) gave 450 MB/s here, where this
+// code gives 1,000 MB/s.
 const TBlake2Path<std::uint32_t>& TBlake2sTraits::Path() noexcept
 {
     static const TBlake2Path<std::uint32_t> kPath = Paths().front();

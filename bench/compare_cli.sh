@@ -206,7 +206,8 @@ EOF2
 publisher_cases() {
     orvanta_require_packages b3sum
     local name tool
-    for pair in "blake2b|b2sum" "sha3-256|openssl dgst -sha3-256 -r" "blake3|b3sum --no-mmap"; do
+    for pair in "blake2b|b2sum" "blake2b|openssl dgst -blake2b512 -r" "sha3-256|openssl dgst -sha3-256 -r" \
+        "blake3|b3sum --no-mmap"; do
         name=${pair%%|*}
         tool=${pair#*|}
         if [ "$($binary --no-progress -a "$name" "$work/sample" | first_word_lower)" != \
@@ -216,9 +217,11 @@ publisher_cases() {
         fi
     done
     local no_speedup=1
+    # openssl dgst -blake2b512 beside b2sum: the other common BLAKE2b-512.
     run_case "one cached file, blake2b, one thread ($bytes bytes)" <<EOF2
 orvanta-sum -j 1 -a blake2b|$binary --no-progress -j 1 -a blake2b '$file'
 b2sum|b2sum '$file'
+openssl dgst -blake2b512|openssl dgst -blake2b512 -r '$file'
 EOF2
     run_case "one cached file, sha3-256" <<EOF2
 orvanta-sum -a sha3-256|$binary --no-progress -a sha3-256 '$file'

@@ -1,6 +1,8 @@
 #include "CodePath.h"
 
+#include "Hashblake2.h"
 #include "Hashblake3.h"
+#include "Hashsha3.h"
 #include "Hashtiger.h"
 #include "lanes/LaneEngines.h"
 #include "lanes/LanePaths.h"
@@ -14,8 +16,10 @@ std::string_view CodePathOf(const THashEngineClass& Class)
 {
     std::string_view Name = "portable";
     const auto Take = [&Name]<class TEngine>() { Name = TEngine::TFramingTraits::Path().Name; };
-    if (!WithLaneEngine(Class, Take) && !WithEngineOf<THash_tiger>(Class, Take))
-        WithEngineOf<THash_blake3>(Class, Take);
+    if (!WithLaneEngine(Class, Take) && !WithEngineOf<THash_tiger>(Class, Take)
+        && !WithEngineOf<THash_blake3>(Class, Take))
+        WithEngineOf<THash_blake2b, THash_blake2b256, THash_blake2b384, THash_blake2s256, THash_sha3_224,
+            THash_sha3_256, THash_sha3_384, THash_sha3_512>(Class, Take);
     return Name;
 }
 

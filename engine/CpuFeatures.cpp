@@ -60,6 +60,7 @@ TCpuFeatures Offered()
         return F;
     F.ShaNi = Ssse3 && Sse41 && (B & bit_SHA) != 0;
     F.Avx2 = YmmSaved && (B & bit_AVX2) != 0;
+    F.Bmi1 = (B & bit_BMI) != 0;
     F.Bmi2 = (B & bit_BMI2) != 0;
     F.Avx512Vl = ZmmSaved && F.Avx2 && F.Bmi2 && (B & bit_AVX512F) != 0 && (B & bit_AVX512VL) != 0;
     F.Avx512Bw = F.Avx512Vl && (B & bit_AVX512BW) != 0;

@@ -24,6 +24,7 @@ std::string_view CpuChoices() noexcept;
 struct TCpuFeatures {
     bool ShaNi = false; // SHA-1 and SHA-256 instructions, with SSSE3 and SSE4.1
     bool Avx2 = false;  // with the operating system saving the YMM registers
+    bool Bmi1 = false; // ANDN and the rest of BMI1
     bool Bmi2 = false;
     bool Avx512Vl = false; // AVX-512 F and VL (with AVX2 and BMI2), the OS saving the ZMM state
     bool Avx512Bw = false; // AVX-512 BW besides, for byte shuffles on whole ZMM registers

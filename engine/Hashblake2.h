@@ -16,8 +16,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 namespace orvanta {
+
+// One code path of a BLAKE2 engine and the name it reports (--self-test, bug reports).
+// Blocks compresses Count blocks from Input into the eight State words, first adding
+// BlockBytes to the two-word byte counter for each block (so the counter is left
+// advanced), the last of them flagged final when Last.
+template <class TWord>
+struct TBlake2Path {
+    void (*Blocks)(TWord* State, TWord* Counter, const std::uint8_t* Input, std::size_t Count, std::size_t BlockBytes,
+        bool Last) noexcept;
+    const char* Name;
+};
 
 // BLAKE2b: 64-bit words, 128-byte blocks, 12 rounds, a 128-bit byte counter.
 struct TBlake2bTraits {
@@ -26,7 +38,10 @@ struct TBlake2bTraits {
     // The SHA-512 initial values.
     static constexpr std::array<TWord, 8> kIv{0x6A09E667F3BCC908, 0xBB67AE8584CAA73B, 0x3C6EF372FE94F82B,
         0xA54FF53A5F1D36F1, 0x510E527FADE682D1, 0x9B05688C2B3E6C1F, 0x1F83D9ABFB41BD6B, 0x5BE0CD19137E2179};
-    static void Compress(TWord* State, const std::uint8_t* Block, const TWord* Counter, bool Last) noexcept;
+    // The path the engine runs, chosen at its first use and kept; every path this build
+    // has and this processor runs, best first and the portable one last.
+    static const TBlake2Path<TWord>& Path() noexcept;
+    static std::span<const TBlake2Path<TWord>> Paths() noexcept;
 };
 
 // BLAKE2s: 32-bit words, 64-byte blocks, 10 rounds, a 64-bit byte counter.
@@ -36,7 +51,10 @@ struct TBlake2sTraits {
     // The SHA-256 initial values.
     static constexpr std::array<TWord, 8> kIv{
         0x6A09E667, 0xBB67AE85, 0x3C6EF372, 0xA54FF53A, 0x510E527F, 0x9B05688C, 0x1F83D9AB, 0x5BE0CD19};
-    static void Compress(TWord* State, const std::uint8_t* Block, const TWord* Counter, bool Last) noexcept;
+    // The path the engine runs, chosen at its first use and kept; every path this build
+    // has and this processor runs, best first and the portable one last.
+    static const TBlake2Path<TWord>& Path() noexcept;
+    static std::span<const TBlake2Path<TWord>> Paths() noexcept;
 };
 
 // The chaining value an unkeyed, sequential BLAKE2 of DigestBytes bytes starts from:
@@ -85,12 +103,15 @@ public:
             std::memcpy(Block.data() + BufferIndex, Input, Take);
             Input += Take;
             Size -= Take;
-            CompressBlock(Block.data(), false);
+            Traits::Path().Blocks(State.data(), Counter.data(), Block.data(), 1, kBlockSize, false);
             // Block is read again by later calls, so a plain fill is never optimised away.
             Block.fill(0);
             BufferIndex = 0;
-            for (; Size > kBlockSize; Input += kBlockSize, Size -= static_cast<std::uint32_t>(kBlockSize))
-                CompressBlock(Input, false);
+            // Every whole block but the last straight from Input, in one run.
+            const std::size_t Count = (Size - 1) / kBlockSize;
+            Traits::Path().Blocks(State.data(), Counter.data(), Input, Count, kBlockSize, false);
+            Input += Count * kBlockSize;
+            Size -= static_cast<std::uint32_t>(Count * kBlockSize);
         }
         std::memcpy(Block.data() + BufferIndex, Input, Size);
         BufferIndex += Size;
@@ -111,7 +132,7 @@ protected:
         if (!Initialized)
             throw EHashEngine();
         // The rest of Block is already zero: that is the padding.
-        CompressBlock(Block.data(), true, BufferIndex);
+        Traits::Path().Blocks(State.data(), Counter.data(), Block.data(), 1, BufferIndex, true);
         auto* Out = static_cast<std::uint8_t*>(Digest);
         std::uint8_t Word[sizeof(TWord)];
         for (std::size_t Done = 0, I = 0; Done < DigestBytes; Done += sizeof(TWord), ++I) {
@@ -120,16 +141,6 @@ protected:
         }
         SecureZeroObject(Word);
         Wipe();
-    }
-
-    // Counts Bytes more bytes into the two-word counter, which wraps at its full width
-    // (2^128 bytes in BLAKE2b, 2^64 in BLAKE2s), then compresses Input.
-    void CompressBlock(const std::uint8_t* Input, bool Last, std::size_t Bytes = kBlockSize) noexcept
-    {
-        Counter[0] += static_cast<TWord>(Bytes);
-        if (Counter[0] < Bytes)
-            ++Counter[1];
-        Traits::Compress(State.data(), Input, Counter.data(), Last);
     }
 
     void WipeOnDestruction() noexcept

@@ -1,5 +1,11 @@
 #include "Hashsha3.h"
 
+#include "CpuFeatures.h"
+
+#if defined(ORVANTA_ENGINE_ASM)
+#include "x86/Sha3Bmi.h"
+#endif
+
 #include <bit>
 #include <cstring>
 
@@ -130,6 +136,54 @@ void KeccakF1600(std::array<std::uint64_t, 25>& State) noexcept
     // The rounds' lanes, which may hold message bytes, wherever they were spilled.
     SecureZeroObject(A);
     SecureZeroObject(E);
+}
+
+namespace {
+
+void PortableAbsorb(std::array<std::uint64_t, 25>& Lanes, const std::uint8_t* Input, std::size_t Count,
+    std::size_t RateWords) noexcept
+{
+    for (; Count > 0; --Count, Input += 8 * RateWords) {
+        for (std::size_t I = 0; I < RateWords; ++I)
+            Lanes[I] ^= LoadWord<std::uint64_t, TByteOrder::LittleEndian>(Input + 8 * I);
+        KeccakF1600(Lanes);
+    }
+}
+
+struct TSha3PathList {
+    std::array<TSha3Path, 2> Paths{};
+    std::size_t Count = 0;
+    void Add(const TSha3Path& Path) noexcept { Paths.at(Count++) = Path; }
+};
+
+// The hardware paths this build has and the processor offers (none with
+// ORVANTA_CPU=portable), then the portable one.
+TSha3PathList RunnablePaths() noexcept
+{
+    TSha3PathList List;
+#if defined(ORVANTA_ENGINE_ASM)
+    if (CpuFeatures().Bmi1 && CpuFeatures().Bmi2)
+        List.Add({x86::Sha3AbsorbBmi, "BMI1+BMI2"});
+#endif
+    List.Add({PortableAbsorb, "portable"});
+    return List;
+}
+
+} // namespace
+
+// No vector path: on this processor (AMD Zen 5) a vector operation takes two cycles
+// where its scalar form takes one, and one permutation held in vector rows would need
+// permutes on every round's chain, for theta's neighbouring columns, for pi and for chi.
+std::span<const TSha3Path> TKeccakPaths::Paths() noexcept
+{
+    static const TSha3PathList kPaths = RunnablePaths();
+    return {kPaths.Paths.data(), kPaths.Count};
+}
+
+const TSha3Path& TKeccakPaths::Path() noexcept
+{
+    static const TSha3Path kPath = Paths().front();
+    return kPath;
 }
 
 } // namespace orvanta

@@ -14,12 +14,31 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 namespace orvanta {
 
-// Keccak-f[1600] on the 25 lanes, lane (x, y) at index x + 5y.
+// Keccak-f[1600] on the 25 lanes, lane (x, y) at index x + 5y: the portable code.
 void KeccakF1600(std::array<std::uint64_t, 25>& Lanes) noexcept;
+
+// A code path of the sponge and the name it reports (--self-test, bug reports). Absorb
+// XORs each of Count blocks of RateWords little-endian words from Input into the first
+// lanes and runs the permutation after each.
+struct TSha3Path {
+    void (*Absorb)(std::array<std::uint64_t, 25>& Lanes, const std::uint8_t* Input, std::size_t Count,
+        std::size_t RateWords) noexcept;
+    const char* Name;
+};
+
+// The sponge's paths, shared by the four SHA-3 engines.
+struct TKeccakPaths {
+    // The path the engines run, chosen at the first use and kept.
+    static const TSha3Path& Path() noexcept;
+    // Every path this build has and this processor runs, best first and the portable
+    // one last, for tests that hold each against the portable one.
+    static std::span<const TSha3Path> Paths() noexcept;
+};
 
 // The 200 bytes of 0xA3 of the standard's 1600-bit examples.
 inline constexpr std::array<char, 200> kSha3ExampleBytes = [] {
@@ -30,7 +49,7 @@ inline constexpr std::array<char, 200> kSha3ExampleBytes = [] {
 inline constexpr std::string_view kSha3Example1600{kSha3ExampleBytes.data(), kSha3ExampleBytes.size()};
 
 template <std::size_t DigestBytes>
-struct TSha3Traits {
+struct TSha3Traits : TKeccakPaths {
     static constexpr std::size_t kBlockSize = 200 - 2 * DigestBytes; // the rate
 };
 
@@ -69,13 +88,16 @@ public:
                 return;
             Input += Take;
             Size -= Take;
-            Absorb(Block.data());
+            Absorb(Block.data(), 1);
             // Block is read again by later calls, so a plain fill is never optimised away.
             Block.fill(0);
             BufferIndex = 0;
         }
-        for (; Size >= kBlockSize; Input += kBlockSize, Size -= static_cast<std::uint32_t>(kBlockSize))
-            Absorb(Input);
+        // The whole blocks straight from Input, in one run.
+        const std::size_t Count = Size / kBlockSize;
+        Absorb(Input, Count);
+        Input += Count * kBlockSize;
+        Size -= static_cast<std::uint32_t>(Count * kBlockSize);
         std::memcpy(Block.data(), Input, Size);
         BufferIndex = Size;
     }
@@ -98,7 +120,7 @@ protected:
         // the end of the rate; both in one byte when only one byte is left.
         Block[BufferIndex] = 0x06;
         Block[kBlockSize - 1] |= 0x80;
-        Absorb(Block.data());
+        Absorb(Block.data(), 1);
         auto* Out = static_cast<std::uint8_t*>(Digest);
         std::uint8_t Word[8];
         for (std::size_t Done = 0, I = 0; Done < DigestBytes; Done += 8, ++I) {
@@ -109,11 +131,10 @@ protected:
         Wipe();
     }
 
-    void Absorb(const std::uint8_t* Input) noexcept
+    void Absorb(const std::uint8_t* Input, std::size_t Count) noexcept
     {
-        for (std::size_t I = 0; I < kBlockSize / 8; ++I)
-            State[I] ^= LoadWord<std::uint64_t, TByteOrder::LittleEndian>(Input + 8 * I);
-        KeccakF1600(State);
+        if (Count > 0)
+            Traits::Path().Absorb(State, Input, Count, kBlockSize / 8);
     }
 
     void WipeOnDestruction() noexcept

@@ -4,15 +4,19 @@
 // the portable compression. Then the lane sets: the two bytes seed the cutting of the
 // message into several messages of random lengths, each fed in random pieces to a
 // random free lane, and every lane's digest is checked against the other libraries.
+// BLAKE2's and SHA-3's code paths are held against their portable ones besides.
 // Run it with fuzz/run.sh.
 
 #include "engine/DigestText.h"
+#include "engine/Hashblake2.h"
+#include "engine/Hashsha3.h"
 #include "engine/Registry.h"
 #include "engine/lanes/LaneHash.h"
 #include "platform/HexText.h"
 #include "peers/Peers.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -179,6 +183,45 @@ void FuzzBlake3(const std::uint8_t* Message, std::size_t Length, const std::stri
     }
 }
 
+// BLAKE2's and SHA-3's paths against their portable ones on the message itself: the
+// whole blocks as one run from a counter the first two bytes move near a carry, the last
+// flagged final; the message absorbed a rate of 136 bytes at a time into the lanes.
+template <class Traits>
+void FuzzBlake2Paths(const std::uint8_t* Message, std::size_t Length, std::uint32_t Seed)
+{
+    using TWord = typename Traits::TWord;
+    const auto Paths = Traits::Paths();
+    const std::size_t Count = Length / Traits::kBlockSize;
+    for (std::size_t Index = 0; Index + 1 < Paths.size(); ++Index) {
+        std::array<TWord, 8> State = Traits::kIv, Expected = Traits::kIv;
+        std::array<TWord, 2> Counter{static_cast<TWord>(TWord{0} - Seed), Seed % 2 == 0 ? TWord{0} : ~TWord{0}};
+        std::array<TWord, 2> ExpectedCounter = Counter;
+        Paths[Index].Blocks(State.data(), Counter.data(), Message, Count, Traits::kBlockSize, Seed % 3 != 0);
+        Paths.back().Blocks(Expected.data(), ExpectedCounter.data(), Message, Count, Traits::kBlockSize, Seed % 3 != 0);
+        if (State != Expected || Counter != ExpectedCounter) {
+            std::fprintf(stderr, "BLAKE2 path %s differs from the portable one on %zu blocks\n", Paths[Index].Name,
+                Count);
+            std::abort();
+        }
+    }
+}
+
+void FuzzKeccakPaths(const std::uint8_t* Message, std::size_t Length)
+{
+    const auto Paths = TKeccakPaths::Paths();
+    const std::size_t Count = Length / 136;
+    for (std::size_t Index = 0; Index + 1 < Paths.size(); ++Index) {
+        std::array<std::uint64_t, 25> Lanes{}, Expected{};
+        Paths[Index].Absorb(Lanes, Message, Count, 17);
+        Paths.back().Absorb(Expected, Message, Count, 17);
+        if (Lanes != Expected) {
+            std::fprintf(stderr, "SHA-3 path %s differs from the portable one on %zu blocks\n", Paths[Index].Name,
+                Count);
+            std::abort();
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
@@ -203,6 +246,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
             FuzzBlake3(Message, Length, Ours, Data[0] * 256u + Data[1]);
     }
     const std::uint32_t Seed = Data[0] * 256u + Data[1];
+    FuzzBlake2Paths<TBlake2bTraits>(Message, Length, Seed);
+    FuzzBlake2Paths<TBlake2sTraits>(Message, Length, Seed);
+    FuzzKeccakPaths(Message, Length);
     FuzzLanes<THash_md4>(Message, Length, Seed);
     FuzzLanes<THash_md5>(Message, Length, Seed);
     FuzzLanes<THash_sha1>(Message, Length, Seed);

@@ -126,6 +126,17 @@ def hardware_paths():
             "blake3": "AVX-512, 16 chunks" if avx512 else "AVX2, 8 chunks" if "avx2" in flags else "portable"}
 
 
+def scalar_x86_paths():
+    """SHA-3's scalar x86-64 path, which ORVANTA_CPU=avx2 keeps (BLAKE2 has none)."""
+    if target_is_arm64():
+        return {}
+    with open("/proc/cpuinfo") as f:
+        flags = set(next((l for l in f if l.startswith("flags")), "").split())
+    if not {"bmi1", "bmi2"} <= flags:
+        return {}
+    return {name: "BMI1+BMI2" for name in ("sha3-224", "sha3-256", "sha3-384", "sha3-512")}
+
+
 # The algorithms with a lane path, which --self-test names beside the engine's path.
 LANE_ALGORITHMS = {"md4", "md5", "sha1", "sha256", "sha384", "sha512", "ripemd128", "ripemd160"}
 
@@ -1536,7 +1547,7 @@ class UsageTest(Fixture):
                 self.assertIn(row.engine.replace("-", "").lower(), spelled)
 
     def test_self_test_runs_every_engine_and_names_its_code_path(self):
-        hardware = hardware_paths()
+        hardware = dict(hardware_paths(), **scalar_x86_paths())
         # The lane paths: the widest vector kernel the processor runs (the SHA kernels
         # shuffle bytes on whole ZMM registers, so they need AVX-512 BW besides), else
         # the portable lanes, which is all arm64 has. Tiger, BLAKE2 and SHA-3 stay

@@ -11,6 +11,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -98,6 +99,53 @@ TEST(DifferentialBeyond4GiB, Blake2sCountCarriesAsItsPeersDo)
     }
     ::munmap(Pages, kMapped);
     EXPECT_EQ(FinishToHex(*E), Peer->FinalHex());
+}
+
+// A long stream, as a file is read: 24 MiB fed to us and to each peer in pieces of
+// random sizes (a byte to 1 MiB, cut differently for each), so every path runs long runs
+// of blocks from buffers of every alignment, with carries of the counters' low bytes.
+TEST(DifferentialLongStream, Blake2AndSha3MatchTheirPeersInRandomPieces)
+{
+    constexpr std::size_t kTotal = std::size_t{24} << 20;
+    std::mt19937_64 Random(0x1076'57EA'11ULL);
+    std::vector<std::uint8_t> Stream(kTotal);
+    for (std::size_t I = 0; I < kTotal; I += 8) {
+        const std::uint64_t Word = Random();
+        std::memcpy(Stream.data() + I, &Word, 8);
+    }
+    const auto Pieces = [&Random](std::size_t Total) {
+        std::vector<std::size_t> Sizes;
+        for (std::size_t Done = 0; Done < Total;) {
+            const std::size_t Size = std::min<std::size_t>(Total - Done, 1 + Random() % (std::size_t{1} << 20));
+            Sizes.push_back(Size);
+            Done += Size;
+        }
+        return Sizes;
+    };
+    for (const char* Name : {"blake2b", "blake2b256", "blake2b384", "blake2s256", "sha3-224", "sha3-256", "sha3-384",
+             "sha3-512"}) {
+        const TEngineEntry& Entry = EngineNamed(Name);
+        const std::string Algorithm(Entry.EngineName);
+        std::unique_ptr<THashEngine> E(Entry.Class().Create(nullptr));
+        E->Init();
+        std::size_t At = 0;
+        for (std::size_t Size : Pieces(kTotal)) {
+            E->Update(Stream.data() + At, static_cast<std::uint32_t>(Size));
+            At += Size;
+        }
+        const std::string Ours = FinishToHex(*E);
+        const auto Peers = peers::PeersFor(Algorithm);
+        ASSERT_FALSE(Peers.empty()) << Name;
+        for (const peers::TPeer& Peer : Peers) {
+            auto D = Peer.Make(Algorithm);
+            At = 0;
+            for (std::size_t Size : Pieces(kTotal)) {
+                D->Update(Stream.data() + At, Size);
+                At += Size;
+            }
+            EXPECT_EQ(Ours, D->FinalHex()) << Name << " vs " << Peer.Library;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllEngines, Differential, ::testing::Range<std::size_t>(0, Engines().size()),

@@ -57,6 +57,28 @@ protected:
     std::string FName;
 };
 
+// Helpers that join Job, leave now and then in the middle of the file (with or without a
+// role given back after progress) and come back, as a pool's helpers do when other work
+// turns up; in the end they leave for good, so that the owner, working it to its end, is
+// left alone and must not be left asleep.
+void WorkWithHelpers(TPieceJob& Job, int Helpers, int Seed)
+{
+    std::vector<std::thread> Threads;
+    for (int I = 0; I < Helpers; ++I) {
+        Threads.emplace_back([&Job, Seed = Seed * 100 + I] {
+            std::minstd_rand Random(static_cast<std::minstd_rand::result_type>(Seed + 1));
+            for (auto Visits = Random() % 40; Visits > 0 && !Job.Finished(); --Visits) {
+                Job.Participate(nullptr, [&] { return Random() % 16 == 0; });
+                if (Random() % 4 == 0)
+                    std::this_thread::yield();
+            }
+        });
+    }
+    Job.Participate(nullptr);
+    for (std::thread& Thread : Threads)
+        Thread.join();
+}
+
 TEST_F(PieceJobStress, ManyThreadsJoiningAndLeavingGiveEveryDigest)
 {
     std::vector<std::unique_ptr<THashEngine>> Expected = Engines();
@@ -85,50 +107,13 @@ TEST_F(PieceJobStress, ManyThreadsJoiningAndLeavingGiveEveryDigest)
         const std::size_t First = Source.ReadFull(Buffers.Fill(0), Buffers.PieceSize());
         TPieceJob Job(Buffers, Source, Raw, First);
 
-        std::vector<std::thread> Helpers;
-        for (int I = 0; I < kHelpers; ++I) {
-            Helpers.emplace_back([&Job, Seed = Round * 100 + I] {
-                // Leaves now and then in the middle of the file, with or without a role
-                // given back after progress, and comes back, as a pool's helper does
-                // when other work turns up; in the end leaves for good, so that the owner
-                // is left alone, and must not be left asleep.
-                std::minstd_rand Random(static_cast<std::minstd_rand::result_type>(Seed + 1));
-                for (auto Visits = Random() % 40; Visits > 0 && !Job.Finished(); --Visits) {
-                    Job.Participate(nullptr, [&] { return Random() % 16 == 0; });
-                    if (Random() % 4 == 0)
-                        std::this_thread::yield();
-                }
-            });
-        }
-        Job.Participate(nullptr);
-        for (std::thread& Helper : Helpers)
-            Helper.join();
+        WorkWithHelpers(Job, kHelpers, Round);
         ASSERT_EQ(Job.Error(), 0);
         EXPECT_EQ(Job.Bytes(), FData.size());
         EXPECT_EQ(Source.Finish(), TSourceStatus::Ok);
         for (std::size_t I = 0; I < Made.size(); ++I)
             EXPECT_EQ(FinishToHex(*Made[I]), Want[I]) << Made[I]->Algorithm();
     }
-}
-
-// Helpers that join Job, leave now and then and come back, as a pool's do, then leave
-// for good, and the owner working it to its end.
-void WorkWithHelpers(TPieceJob& Job, int Helpers, int Seed)
-{
-    std::vector<std::thread> Threads;
-    for (int I = 0; I < Helpers; ++I) {
-        Threads.emplace_back([&Job, Seed = Seed * 100 + I] {
-            std::minstd_rand Random(static_cast<std::minstd_rand::result_type>(Seed + 1));
-            for (auto Visits = Random() % 40; Visits > 0 && !Job.Finished(); --Visits) {
-                Job.Participate(nullptr, [&] { return Random() % 16 == 0; });
-                if (Random() % 4 == 0)
-                    std::this_thread::yield();
-            }
-        });
-    }
-    Job.Participate(nullptr);
-    for (std::thread& Thread : Threads)
-        Thread.join();
 }
 
 std::unique_ptr<THashEngine> Make(std::string_view Name)

@@ -19,15 +19,41 @@ public:
     virtual ~TLanes() = default;
     // Whether Count messages go faster through the lanes than one after the other.
     virtual bool Pays(std::size_t Count) const = 0;
-    // Each message's digest, as hex in Case, into Out (same order).
+    // The fewest running lanes that still outrun the single-stream engine on long
+    // messages; more than the lanes where none do.
+    virtual std::size_t Holds() const = 0;
+    // Each message's digest, as hex in Case, into Out (same order); empty for a stream
+    // whose Read failed.
     virtual void Digest(std::span<const TBatchMessage* const> Messages, std::span<std::string> Out, THexCase Case) = 0;
 };
 
 namespace {
 
+// What is left of a stream, through a single-stream engine that holds what came
+// before: empty when the stream fails. On kAgain the engine starts over.
+std::string StreamAlone(THashEngine& Engine, const TBatchMessage& Message, THexCase Case)
+{
+    for (;;) {
+        const std::ptrdiff_t Got = Message.Stream->Read(Message.Buffer);
+        if (Got > 0) {
+            // A read is at most a buffer, which is at most a piece, which fits the count.
+            Engine.Update(Message.Buffer.data(), static_cast<std::uint32_t>(Got));
+        } else if (Got == TLaneStream::kEnd) {
+            return FinishToHex(Engine, Case);
+        } else if (Got == TLaneStream::kAgain) {
+            Engine.Init();
+        } else {
+            Engine.Wipe();
+            return {};
+        }
+    }
+}
+
 template <class TEngine>
 class TLanesOf final : public TLaneBatch::TLanes {
 public:
+    explicit TLanesOf(bool EveryLane) : FEveryLane(EveryLane) {}
+
     // Measured on this machine (AVX-512 and AVX2, 4 KiB and 64 KiB messages, a set
     // partly filled): the portable lanes run the lanes one after the other and gain
     // nothing; SHA-1 and SHA-256 have instructions of their own, which 8 AVX2 lanes do
@@ -36,19 +62,62 @@ public:
     // on 8 lanes and 4 on 16.
     bool Pays(std::size_t Count) const override
     {
+        if (FEveryLane)
+            return Count > 0;
         const std::size_t Lanes = FSet.Lanes();
-        if (FSet.Path().Blocks == &PortableLaneBlocks<typename TEngine::TFramingTraits>)
+        if (Portable())
             return false;
         if constexpr (std::is_same_v<TEngine, THash_sha1> || std::is_same_v<TEngine, THash_sha256>)
             return Lanes >= 16 && 2 * Count >= Lanes;
         return Count >= std::max<std::size_t>(3, Lanes / 4);
     }
 
-    // Messages go to the lanes a chunk at a time, so that a lane can be handed back at a
-    // chunk's edge: once no message is left to start and too few lanes run for the lanes
-    // to pay (one long file among short ones), each running message is finished by the
-    // single-stream engine from where its lane stands, rather than the full-width kernel
-    // running for one lane.
+    // A lane set runs every lane whether or not it holds a message, so n running lanes
+    // of L go n / L as fast as the full set. Full sets against the single-stream engine,
+    // 64 KiB messages, one core (bench/lane_sets_bench, AVX-512 on this machine): MD4
+    // 16.9 against 1.55 GB/s (32 lanes), MD5 11.0 / 0.95 (32), SHA-1 6.4 / 2.17 (16,
+    // the SHA extensions), SHA-256 4.6 / 2.06 (16, the SHA extensions), SHA-512 3.9 /
+    // 1.22 (8, against AVX-512VL), RIPEMD-128 7.7 / 1.11 (16), RIPEMD-160 5.1 / 0.73 (16).
+    // Held where n / L of the full set beats the engine by a quarter, which leaves room
+    // for the reads and the scheduling: MD4 and MD5 from 4 of 32, SHA-1 7 of 16, SHA-256
+    // 9 of 16, SHA-512 4 of 8, RIPEMD 3 of 16. AVX2 (ORVANTA_CPU=avx2): 8 lanes of SHA-1
+    // (2.7 GB/s) and of SHA-256 (1.3) and 4 of SHA-512 (1.1) never beat the engine by
+    // that; MD5's 8 lanes (see kAvx2Md) hold from 3. The portable lanes never hold (arm64
+    // has no other), so nothing long goes into them.
+    std::size_t Holds() const override
+    {
+        const std::size_t Lanes = FSet.Lanes();
+        const std::size_t Never = Lanes + 1;
+        // Every lane: handed back once a lane would run alone.
+        if (FEveryLane)
+            return 2;
+        if (Portable())
+            return Never;
+        constexpr bool kMd = std::is_same_v<TEngine, THash_md4> || std::is_same_v<TEngine, THash_md5>;
+        constexpr bool kRipemd = std::is_same_v<TEngine, THash_ripemd128> || std::is_same_v<TEngine, THash_ripemd160>;
+        constexpr bool kSha512 = std::is_same_v<TEngine, THash_sha384> || std::is_same_v<TEngine, THash_sha512>;
+        if (Lanes >= 16) {
+            if constexpr (kMd)
+                return 4;
+            if constexpr (kRipemd)
+                return 3;
+            if constexpr (std::is_same_v<TEngine, THash_sha1>)
+                return 7;
+            if constexpr (std::is_same_v<TEngine, THash_sha256>)
+                return 9;
+        }
+        if (Lanes == 8 && kSha512)
+            return 4;
+        if (Lanes == 8 && (kMd || kRipemd))
+            return kAvx2Md;
+        return Never;
+    }
+
+    // Messages go to the lanes a chunk at a time, a stream a piece at a time, so that a
+    // lane can be handed back at a chunk's or a piece's edge: once no message is left to
+    // start and too few lanes run for the lanes to hold (one long file among short
+    // ones), each running message is finished by the single-stream engine from where
+    // its lane stands, rather than the full-width kernel running for one lane.
     void Digest(std::span<const TBatchMessage* const> Messages, std::span<std::string> Out, THexCase Case) override
     {
         struct TRunning {
@@ -60,12 +129,41 @@ public:
         std::size_t Next = 0;
         std::size_t Done = 0;
         std::size_t Running = 0;
-        const auto FeedChunk = [&](std::size_t Lane) {
+        // False when the lane's stream failed: the lane is Free again, the message done
+        // with no digest.
+        const auto FeedNext = [&](std::size_t Lane) {
             TRunning& R = Owner[Lane];
             const TBatchMessage& M = *Messages[R.Message];
-            const std::size_t Size = std::min(kChunk, M.Size - R.Fed);
-            FSet.Feed(Lane, M.Data + R.Fed, Size, R.Fed + Size == M.Size);
-            R.Fed += Size;
+            if (M.Stream == nullptr) {
+                const std::size_t Size = std::min(kChunk, M.Size - R.Fed);
+                FSet.Feed(Lane, M.Data + R.Fed, Size, R.Fed + Size == M.Size);
+                R.Fed += Size;
+                return true;
+            }
+            for (;;) {
+                // The lane has taken all of the piece before (it is Hungry): the buffer
+                // may be filled again.
+                const std::ptrdiff_t Got = M.Stream->Read(M.Buffer);
+                if (Got > 0) {
+                    FSet.Feed(Lane, M.Buffer.data(), static_cast<std::size_t>(Got), false);
+                    R.Fed += static_cast<std::size_t>(Got);
+                    return true;
+                }
+                if (Got == TLaneStream::kEnd) {
+                    FSet.Feed(Lane, nullptr, 0, true);
+                    return true;
+                }
+                FSet.Abandon(Lane);
+                if (Got != TLaneStream::kAgain)
+                    return false;
+                FSet.Start(Lane);
+                R.Fed = 0;
+            }
+        };
+        const auto Failed = [&](std::size_t Lane) {
+            Out[Owner[Lane].Message].clear();
+            ++Done;
+            --Running;
         };
         while (Done < Messages.size()) {
             while (Next < Messages.size()) {
@@ -75,10 +173,11 @@ public:
                 FSet.Start(*Lane);
                 Owner[*Lane] = {Next++, 0};
                 ++Running;
-                FeedChunk(*Lane);
+                if (!FeedNext(*Lane))
+                    Failed(*Lane);
             }
             FSet.Run();
-            const bool HandBack = Next == Messages.size() && !Pays(Running);
+            const bool HandBack = Next == Messages.size() && Running < Holds();
             for (std::size_t Lane = 0; Lane < FSet.Lanes(); ++Lane) {
                 const TLaneStatus Status = FSet.Status(Lane);
                 if (Status == TLaneStatus::Done) {
@@ -86,12 +185,14 @@ public:
                     Out[Owner[Lane].Message] = DigestToHex(Digest, sizeof Digest, Case);
                     ++Done;
                     --Running;
-                } else if (Status == TLaneStatus::Hungry && HandBack) {
+                } else if (Status == TLaneStatus::Hungry && HandBack && FSet.AtBlockEdge(Lane)) {
+                    // A piece of a stream that is not whole blocks (a short read) leaves a
+                    // partial block in the lane: such a lane goes on in the lanes.
                     Out[Owner[Lane].Message] = FinishAlone(Lane, Owner[Lane].Fed, *Messages[Owner[Lane].Message], Case);
                     ++Done;
                     --Running;
-                } else if (Status == TLaneStatus::Hungry) {
-                    FeedChunk(Lane);
+                } else if (Status == TLaneStatus::Hungry && !FeedNext(Lane)) {
+                    Failed(Lane);
                 }
             }
         }
@@ -102,8 +203,13 @@ private:
     // Whole blocks of every algorithm (64 and 128 bytes), so a lane between chunks holds
     // no partial block and can be handed back; large enough that refeeding costs little.
     static constexpr std::size_t kChunk = 16 << 10;
+    // MD4, MD5 and the RIPEMDs on 8 AVX2 lanes.
+    static constexpr std::size_t kAvx2Md = 3;
 
-    // The rest of a Hungry lane's message through the single-stream engine.
+    bool Portable() const { return FSet.Path().Blocks == &PortableLaneBlocks<typename TEngine::TFramingTraits>; }
+
+    // The rest of a Hungry lane's message through the single-stream engine: empty when
+    // its stream fails.
     std::string FinishAlone(std::size_t Lane, std::size_t Fed, const TBatchMessage& Message, THexCase Case)
     {
         typename TEngine::TState Chain{};
@@ -112,19 +218,37 @@ private:
             FAlone = std::make_unique<TEngine>();
         FAlone->Resume(Chain, Bytes);
         SecureZeroObject(Chain);
+        if (Message.Stream != nullptr)
+            return StreamAlone(*FAlone, Message, Case);
         FAlone->Update(Message.Data + Fed, static_cast<std::uint32_t>(Message.Size - Fed)); // at most a piece
         return FinishToHex(*FAlone, Case);
     }
 
+    const bool FEveryLane;
     TLaneHash<TEngine> FSet;
     std::unique_ptr<TEngine> FAlone;
 };
 
 } // namespace
 
-TLaneBatch::TLaneBatch(std::size_t PieceSize, THexCase Case) : FPieceSize(PieceSize), FCase(Case)
+bool TStreamBudget::Take() noexcept
 {
-    FKept.reserve(kMessages);
+    std::size_t Left = FLeft.load(std::memory_order_relaxed);
+    // B1: only from a positive count.
+    while (Left > 0 && !FLeft.compare_exchange_weak(Left, Left - 1, std::memory_order_relaxed)) {
+    }
+    return Left > 0;
+}
+
+void TStreamBudget::Give(std::size_t Count) noexcept
+{
+    FLeft.fetch_add(Count, std::memory_order_relaxed); // B1: what was taken
+}
+
+TLaneBatch::TLaneBatch(std::size_t PieceSize, THexCase Case, TStreamBudget* Budget, bool EveryLane)
+    : FPieceSize(PieceSize), FCase(Case), FBudget(Budget), FEveryLane(EveryLane)
+{
+    FKept.reserve(kMessages + kStreams);
 }
 
 TLaneBatch::TLanes* TLaneBatch::LanesOf(const THashEngineClass& Class)
@@ -132,7 +256,7 @@ TLaneBatch::TLanes* TLaneBatch::LanesOf(const THashEngineClass& Class)
     auto Lanes = FLanes.find(&Class);
     if (Lanes == FLanes.end()) {
         std::unique_ptr<TLanes> Made;
-        WithLaneEngine(Class, [&Made]<class TEngine>() { Made = std::make_unique<TLanesOf<TEngine>>(); });
+        WithLaneEngine(Class, [this, &Made]<class TEngine>() { Made = std::make_unique<TLanesOf<TEngine>>(FEveryLane); });
         Lanes = FLanes.emplace(&Class, std::move(Made)).first;
     }
     return Lanes->second.get();
@@ -148,7 +272,12 @@ bool TLaneBatch::Worth(std::span<const THashEngineClass* const> Classes)
     });
 }
 
-TLaneBatch::~TLaneBatch() = default;
+TLaneBatch::~TLaneBatch()
+{
+    // Streams never run (the run is over) hand their buffers back all the same.
+    if (FBudget != nullptr)
+        FBudget->Give(FStreams + (FReserved ? 1 : 0));
+}
 
 void TLaneBatch::TWipeAndFree::operator()(std::uint8_t* Data) const noexcept
 {
@@ -184,26 +313,72 @@ void TLaneBatch::Keep(const TLaneSlot& Reserved, std::size_t Size, std::span<con
     if (Reserved.Index != FKept.size() || Reserved.Generation != FGeneration
         || Reserved.Space.data() != FSlots.get() + FFill || Size >= FPieceSize)
         throw std::logic_error("a lane batch slot kept after the batch ran, or out of turn");
-    FKept.push_back({Reserved.Space.data(), Size, Classes, &Hex});
+    FKept.push_back({Reserved.Space.data(), Size, Classes, &Hex, nullptr, {}});
     std::size_t& Reached = FSlots.get_deleter().Reached;
     Reached = std::max(Reached, FFill + Size);
     FFill = (FFill + Size + kLine - 1) / kLine * kLine + kLine;
 }
 
+bool TLaneBatch::ReserveStream(std::span<const THashEngineClass* const> Classes, std::size_t InFlight)
+{
+    if (FReserved)
+        throw std::logic_error("a lane batch stream reserved twice");
+    if (FBudget == nullptr || Classes.size() != 1 || FStreams == kStreams || Full())
+        return false;
+    // Every lane has a piece of the file in flight, so the lanes must hold on long
+    // messages alone.
+    const TLanes* Lanes = LanesOf(*Classes[0]);
+    if (Lanes == nullptr || !Lanes->Pays(kMessages) || InFlight < Lanes->Holds())
+        return false;
+    FReserved = FBudget->Take();
+    return FReserved;
+}
+
+void TLaneBatch::KeepStream(
+    TLaneStream& Stream, std::span<const THashEngineClass* const> Classes, std::vector<std::string>& Hex)
+{
+    if (!FReserved || Classes.size() != 1)
+        throw std::logic_error("a lane batch stream kept without a reservation");
+    if (!FStreamBuffers) {
+        FStreamBuffers = {static_cast<std::uint8_t*>(std::aligned_alloc(4096, kStreams * FPieceSize)), TWipeAndFree()};
+        if (!FStreamBuffers)
+            throw std::bad_alloc();
+    }
+    std::uint8_t* const Buffer = FStreamBuffers.get() + FStreams * FPieceSize;
+    FKept.push_back({nullptr, 0, Classes, &Hex, &Stream, {Buffer, FPieceSize}});
+    ++FStreams;
+    FReserved = false;
+    std::size_t& Reached = FStreamBuffers.get_deleter().Reached;
+    Reached = std::max(Reached, FStreams * FPieceSize);
+}
+
+void TLaneBatch::DropStream()
+{
+    if (FReserved)
+        FBudget->Give(1);
+    FReserved = false;
+}
+
 void TLaneBatch::Run()
 {
     // Emptied however this ends: the files' items are finished either way.
+    // A stream's buffer holds the last piece its lane read, of a version vouched for or
+    // not: wiped here, and its budget given back.
     struct TEmpty {
-        std::vector<TBatchMessage>& Kept;
-        std::uint64_t& Generation;
-        std::size_t& Fill;
+        TLaneBatch& Batch;
         ~TEmpty()
         {
-            Kept.clear();
-            ++Generation;
-            Fill = 0;
+            for (const TBatchMessage& Message : Batch.FKept)
+                if (Message.Stream != nullptr)
+                    SecureZero(Message.Buffer.data(), Message.Buffer.size());
+            if (Batch.FStreams > 0)
+                Batch.FBudget->Give(Batch.FStreams);
+            Batch.FStreams = 0;
+            Batch.FKept.clear();
+            ++Batch.FGeneration;
+            Batch.FFill = 0;
         }
-    } Empty{FKept, FGeneration, FFill};
+    } Empty{*this};
     for (TBatchMessage& Message : FKept)
         Message.Hex->assign(Message.Classes.size(), std::string());
     // Each algorithm once, however many files ask for it.
@@ -249,6 +424,10 @@ void TLaneBatch::RunAlgorithm(const THashEngineClass& Class)
         Engine.reset(Class.Create(nullptr));
     for (const TBatchMessage* Message : Messages) {
         Engine->Init();
+        if (Message->Stream != nullptr) {
+            Store(*Message, StreamAlone(*Engine, *Message, FCase));
+            continue;
+        }
         // A kept file is at most one piece, and pieces fit Update's count.
         Engine->Update(Message->Data, static_cast<std::uint32_t>(Message->Size));
         Store(*Message, FinishToHex(*Engine, FCase));

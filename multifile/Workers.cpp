@@ -31,7 +31,7 @@ TOrderedRun::TOrderedRun(unsigned Jobs, TReadProgress& Progress, THexCase Case)
       FProgress(Progress),
       FItems((16 + TLaneBatch::kMessages) * std::size_t{FJobs} + 16),
       FReader(TFileReader::kDefaultPiece, &FControl),
-      FLanes(Case)
+      FLanes(Case, FStreamBudget)
 {
 }
 
@@ -167,6 +167,30 @@ void TOrderedRun::Work(std::uint64_t Index, TFileReader& Reader, TLanes& Lanes, 
             // before this one that is done or can be done without a stream (W8).
             TFileReader::TKeep Keep;
             Keep.Batch = Lanes.Batch.Worth(Item.Classes) ? &Lanes.Batch : nullptr;
+            // A file longer than a piece goes to the lanes only beside enough others; the
+            // count of unclaimed items may be stale, which costs speed, never a digest.
+            std::unique_ptr<TStreamedRead> Stream;
+            struct TReservation {
+                TLaneBatch& Batch;
+                bool Held;
+                ~TReservation()
+                {
+                    if (Held)
+                        Batch.DropStream();
+                }
+            } Reserved{Lanes.Batch, false};
+            if (Keep.Batch != nullptr) {
+                const std::uint64_t Unclaimed =
+                    FAdded.load(std::memory_order_acquire) - FClaimed.load(std::memory_order_acquire);
+                const std::size_t InFlight =
+                    FJobs == 1 ? TLaneBatch::kStreams : static_cast<std::size_t>(std::min<std::uint64_t>(
+                                                            Unclaimed + Lanes.Batch.Streams() + 1, TLaneBatch::kStreams));
+                Reserved.Held = Lanes.Batch.ReserveStream(Item.Classes, InFlight);
+                if (Reserved.Held) {
+                    Stream = std::make_unique<TStreamedRead>(&FControl);
+                    Keep.Stream = Stream.get();
+                }
+            }
             Keep.BeforeWaiting = [this, &Lanes, &Item, Index](bool WaitsOnStream) {
                 RunParked(Lanes);
                 if (!WaitsOnStream)
@@ -178,6 +202,15 @@ void TOrderedRun::Work(std::uint64_t Index, TFileReader& Reader, TLanes& Lanes, 
             };
             Item.Outcome.Read =
                 Reader.Feed(Item.Path, Item.Options, Engines, FJobs > 1 ? this : nullptr, Progress, &Keep);
+            if (Keep.Streamed) {
+                Lanes.Batch.KeepStream(*Stream, Item.Classes, Item.Outcome.Hex);
+                Reserved.Held = false;
+                Item.LaneStream = std::move(Stream);
+                Lanes.Parked.push_back(&Item); // W7: read, and done, when its batch runs
+                if (Lanes.Batch.Full())
+                    RunParked(Lanes);
+                return;
+            }
             if (Keep.Kept) {
                 Lanes.Batch.Keep(
                     Keep.Slot, static_cast<std::size_t>(Item.Outcome.Read.Bytes), Item.Classes, Item.Outcome.Hex);
@@ -211,6 +244,14 @@ bool TOrderedRun::RunParked(TLanes& Lanes) noexcept
         Failure = std::current_exception(); // W6: each parked item reports it in its turn
     }
     for (TItem* Item : Lanes.Parked) {
+        if (Item->LaneStream) {
+            // W7: a stream's digest stands only where its reading ended vouched for; the
+            // file is closed by now, or here.
+            Item->Outcome.Read = Item->LaneStream->Result;
+            if (Item->Outcome.Read.Status != TSourceStatus::Ok)
+                Item->Outcome.Hex.clear();
+            Item->LaneStream.reset();
+        }
         if (Failure) {
             Item->Outcome.Hex.clear();
             Item->Failure = Failure;
@@ -314,7 +355,7 @@ void TOrderedRun::WorkerLoop() noexcept
 {
     // Its ring is made by the first file it reads.
     TFileReader Reader(TFileReader::kDefaultPiece, &FControl);
-    TLanes Lanes(FCase); // its batch buffers likewise
+    TLanes Lanes(FCase, FStreamBudget); // its batch buffers likewise
     for (;;) {
         const std::uint32_t Seen = FWake.load(std::memory_order_acquire); // W4: before looking
         // Stopping: the run is over, whether or not items are parked here; nobody waits

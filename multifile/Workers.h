@@ -33,7 +33,12 @@
 //     thread runs its batch when the batch is full, when it finds no item to claim, and
 //     before it could wait (helping or owning a piece job, opening or reading what may
 //     be a FIFO or a device, or sleeping), so a parked item never keeps the caller's
-//     thread waiting on a thread that waits itself.
+//     thread waiting on a thread that waits itself. A parked file longer than a piece
+//     (a stream) is open and unread until its batch runs, when that thread reads it:
+//     its Outcome.Read is written then, from how the stream's reading went, before kDone.
+//     It is taken as a stream only when as many files as its lanes need to hold are in
+//     flight (this thread's streams, and items no thread has claimed yet), or on one
+//     thread, where nobody else could read it meanwhile.
 //  W8 Lines come out before a read that may wait: when the caller's thread is about to
 //     read a stream (a FIFO, a terminal, a device: known from the open descriptor), it
 //     first finishes every item before that one, waiting for those other threads are
@@ -135,13 +140,18 @@ private:
         std::exception_ptr Failure;
         // Kept from item to item: an engine per algorithm this slot has needed.
         std::map<const THashEngineClass*, std::unique_ptr<THashEngine>> Engines;
+        // A parked file read as a stream by its thread's batch (W7), open until then.
+        std::unique_ptr<TStreamedRead> LaneStream;
     };
 
     // A thread's kept small files and the items they belong to (W7).
     struct TLanes {
         // Room for a full batch from the start: parking never allocates, so a kept file
         // is always parked with its item.
-        explicit TLanes(THexCase Case) : Batch(TFileReader::kDefaultPiece, Case) { Parked.reserve(TLaneBatch::kMessages); }
+        TLanes(THexCase Case, TStreamBudget& Budget) : Batch(TFileReader::kDefaultPiece, Case, &Budget)
+        {
+            Parked.reserve(TLaneBatch::kMessages + TLaneBatch::kStreams);
+        }
         TLaneBatch Batch;
         std::vector<TItem*> Parked;
     };
@@ -175,6 +185,7 @@ private:
     std::atomic<std::uint32_t> FWake{0};    // W4
     std::atomic<bool> FStopping{false};
     TRunControl FControl; // C1, C2; before the readers, which keep its address
+    TStreamBudget FStreamBudget{TFileReader::kDefaultPiece}; // B1; before the batches
     alignas(64) std::atomic<std::uint64_t> FFilesFinished{0}; // W9
     TFileReader FReader; // the caller's
     TLanes FLanes;       // the caller's

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <new>
 #include <stdexcept>
 #include <type_traits>
@@ -73,44 +75,41 @@ public:
     }
 
     // A lane set runs every lane whether or not it holds a message, so n running lanes
-    // of L go n / L as fast as the full set. Full sets against the single-stream engine,
-    // 64 KiB messages, one core (bench/lane_sets_bench, AVX-512 on this machine): MD4
-    // 16.9 against 1.55 GB/s (32 lanes), MD5 11.0 / 0.95 (32), SHA-1 6.4 / 2.17 (16,
-    // the SHA extensions), SHA-256 4.6 / 2.06 (16, the SHA extensions), SHA-512 3.9 /
-    // 1.22 (8, against AVX-512VL), RIPEMD-128 7.7 / 1.11 (16), RIPEMD-160 5.1 / 0.73 (16).
-    // Held where n / L of the full set beats the engine by a quarter, which leaves room
-    // for the reads and the scheduling: MD4 and MD5 from 4 of 32, SHA-1 7 of 16, SHA-256
-    // 9 of 16, SHA-512 4 of 8, RIPEMD 3 of 16. AVX2 (ORVANTA_CPU=avx2): 8 lanes of SHA-1
-    // (2.7 GB/s) and of SHA-256 (1.3) and 4 of SHA-512 (1.1) never beat the engine by
-    // that; MD5's 8 lanes (see kAvx2Md) hold from 3. The portable lanes never hold (arm64
-    // has no other), so nothing long goes into them.
+    // of L go n / L as fast as the full set: it holds where n / L of the full set beats
+    // the single-stream engine by a quarter, which leaves room for the reads and the
+    // scheduling. Full sets against the engine, 64 KiB messages, one core of this
+    // machine (bench/lane_sets_bench; ORVANTA_CPU=avx2 for the AVX2 lanes, =portable for
+    // the engines without their instructions), in GB/s, and where they hold from:
+    //   AVX-512: MD4 16.9 / 1.55 (32 lanes, from 4), MD5 11.0 / 0.95 (32, 4), SHA-1
+    //   6.4 / 2.17 (16, 7) and SHA-256 4.6 / 2.06 (16, 9) against the SHA extensions,
+    //   6.4 / 0.97 (3) and 4.6 / 0.50 (3) against the portable engines, SHA-512 3.9 /
+    //   1.22 (8, 4; against AVX-512VL), RIPEMD-128 7.7 / 1.11 (16, 3), RIPEMD-160
+    //   5.1 / 0.73 (16, 3).
+    //   AVX2: MD4 4.0 / 1.55 (8, 4), MD5 2.4 / 0.95 (8, 4), SHA-1 2.5 and SHA-256 1.2
+    //   never against the SHA extensions, 2.5 / 0.97 (4) and 1.2 / 0.50 (5) against the
+    //   portable engines, SHA-512 1.0 / 0.47 (4 lanes, 3; against the portable engine,
+    //   the one an AVX2 processor runs), RIPEMD-128 2.8 / 1.11 (8, 4), RIPEMD-160
+    //   1.9 / 0.73 (8, 4).
+    // The portable lanes never hold (arm64 has no other), so nothing long goes into them.
     std::size_t Holds() const override
     {
-        const std::size_t Lanes = FSet.Lanes();
-        const std::size_t Never = Lanes + 1;
+        constexpr std::size_t Never = std::numeric_limits<std::size_t>::max();
         // Every lane: handed back once a lane would run alone.
         if (FEveryLane)
             return 2;
         if (Portable())
             return Never;
-        constexpr bool kMd = std::is_same_v<TEngine, THash_md4> || std::is_same_v<TEngine, THash_md5>;
-        constexpr bool kRipemd = std::is_same_v<TEngine, THash_ripemd128> || std::is_same_v<TEngine, THash_ripemd160>;
-        constexpr bool kSha512 = std::is_same_v<TEngine, THash_sha384> || std::is_same_v<TEngine, THash_sha512>;
-        if (Lanes >= 16) {
-            if constexpr (kMd)
-                return 4;
-            if constexpr (kRipemd)
-                return 3;
-            if constexpr (std::is_same_v<TEngine, THash_sha1>)
-                return 7;
-            if constexpr (std::is_same_v<TEngine, THash_sha256>)
-                return 9;
-        }
-        if (Lanes == 8 && kSha512)
+        const bool Wide = FSet.Lanes() >= 16 || (kSha512 && FSet.Lanes() == 8);
+        if constexpr (std::is_same_v<TEngine, THash_md4> || std::is_same_v<TEngine, THash_md5>)
             return 4;
-        if (Lanes == 8 && (kMd || kRipemd))
-            return kAvx2Md;
-        return Never;
+        if constexpr (std::is_same_v<TEngine, THash_ripemd128> || std::is_same_v<TEngine, THash_ripemd160>)
+            return Wide ? 3 : 4;
+        if constexpr (kSha512)
+            return Wide ? 4 : 3;
+        const bool OwnInstructions = std::strcmp(TEngine::TFramingTraits::Path().Name, "portable") != 0;
+        if constexpr (std::is_same_v<TEngine, THash_sha1>)
+            return OwnInstructions ? (Wide ? 7 : Never) : (Wide ? 3 : 4);
+        return OwnInstructions ? (Wide ? 9 : Never) : (Wide ? 3 : 5); // SHA-256
     }
 
     // Messages go to the lanes a chunk at a time, a stream a piece at a time, so that a
@@ -203,8 +202,7 @@ private:
     // Whole blocks of every algorithm (64 and 128 bytes), so a lane between chunks holds
     // no partial block and can be handed back; large enough that refeeding costs little.
     static constexpr std::size_t kChunk = 16 << 10;
-    // MD4, MD5 and the RIPEMDs on 8 AVX2 lanes.
-    static constexpr std::size_t kAvx2Md = 3;
+    static constexpr bool kSha512 = std::is_same_v<TEngine, THash_sha384> || std::is_same_v<TEngine, THash_sha512>;
 
     bool Portable() const { return FSet.Path().Blocks == &PortableLaneBlocks<typename TEngine::TFramingTraits>; }
 

@@ -329,6 +329,10 @@ bool TLaneBatch::ReserveStream(std::span<const THashEngineClass* const> Classes,
     if (Lanes == nullptr || !Lanes->Pays(kMessages) || InFlight < Lanes->Holds())
         return false;
     FReserved = FBudget->Take();
+    // The first stream of a batch says how many it waits for before it runs: as many
+    // as were in flight for this thread then, so that other threads get their share.
+    if (FReserved && FStreams == 0)
+        FStreamTarget = std::min(kStreams, std::max(InFlight, Lanes->Holds()));
     return FReserved;
 }
 
@@ -372,6 +376,7 @@ void TLaneBatch::Run()
             if (Batch.FStreams > 0)
                 Batch.FBudget->Give(Batch.FStreams);
             Batch.FStreams = 0;
+            Batch.FStreamTarget = kStreams;
             Batch.FKept.clear();
             ++Batch.FGeneration;
             Batch.FFill = 0;

@@ -121,10 +121,12 @@ public:
     void Keep(const TLaneSlot& Slot, std::size_t Size, std::span<const THashEngineClass* const> Classes,
         std::vector<std::string>& Hex);
     // Whether a file longer than a piece, with these algorithms, may be read as a stream
-    // now: it has one algorithm, whose lanes pay for long messages from InFlight of them
-    // (the file itself among them) on this processor; the batch has room for a stream;
-    // the budget has a buffer left. True takes that buffer, for KeepStream or
-    // DropStream to settle before anything else is asked of the batch.
+    // now: it has one algorithm, whose lanes hold on long messages with InFlight of them
+    // (the streams this thread may expect to hold, the file itself among them) on this
+    // processor; the batch has room for a stream; the budget has a buffer left. True
+    // takes that buffer, for KeepStream or DropStream to settle before anything else is
+    // asked of the batch. The batch is Full once it holds as many streams as InFlight
+    // said at its first stream (or as its lanes need to hold, if more).
     bool ReserveStream(std::span<const THashEngineClass* const> Classes, std::size_t InFlight);
     // The reserved buffer goes to Stream, whose file is open and unread: its lane reads it
     // when the batch runs. Stream and Hex must outlive the batch's next Run.
@@ -133,7 +135,7 @@ public:
     // The reserved buffer goes back unused.
     void DropStream();
     std::size_t Streams() const { return FStreams; }
-    bool Full() const { return FKept.size() - FStreams == kMessages || FStreams == kStreams; }
+    bool Full() const { return FKept.size() - FStreams == kMessages || FStreams >= FStreamTarget; }
     bool Empty() const { return FKept.empty(); }
     // Digests every kept file into its Hex, in the order of its algorithms, and empties
     // the batch. A stream's digest is there only when its Read ended with kEnd; its
@@ -167,6 +169,7 @@ private:
     // stream reached when they go back.
     std::unique_ptr<std::uint8_t, TWipeAndFree> FStreamBuffers;
     std::size_t FStreams = 0;  // streams in FKept
+    std::size_t FStreamTarget = kStreams; // the streams it runs with
     bool FReserved = false;    // a budget buffer taken by ReserveStream, not yet settled
     // Made on first use and kept: per algorithm, its lane set (none for algorithms
     // without lanes) and a single-stream engine.

@@ -167,8 +167,10 @@ void TOrderedRun::Work(std::uint64_t Index, TFileReader& Reader, TLanes& Lanes, 
             // before this one that is done or can be done without a stream (W8).
             TFileReader::TKeep Keep;
             Keep.Batch = Lanes.Batch.Worth(Item.Classes) ? &Lanes.Batch : nullptr;
-            // A file longer than a piece goes to the lanes only beside enough others; the
-            // count of unclaimed items may be stale, which costs speed, never a digest.
+            // A file longer than a piece goes to the lanes only beside enough others: this
+            // thread's streams and its share of the items no thread has claimed yet, shared
+            // with the threads not busy with a batch of their own (W10). The counts may be
+            // stale, which costs speed, never a digest.
             std::unique_ptr<TStreamedRead> Stream;
             struct TReservation {
                 TLaneBatch& Batch;
@@ -182,9 +184,12 @@ void TOrderedRun::Work(std::uint64_t Index, TFileReader& Reader, TLanes& Lanes, 
             if (Keep.Batch != nullptr) {
                 const std::uint64_t Unclaimed =
                     FAdded.load(std::memory_order_acquire) - FClaimed.load(std::memory_order_acquire);
-                const std::size_t InFlight =
-                    FJobs == 1 ? TLaneBatch::kStreams : static_cast<std::size_t>(std::min<std::uint64_t>(
-                                                            Unclaimed + Lanes.Batch.Streams() + 1, TLaneBatch::kStreams));
+                const unsigned Busy = FRunningBatches.load(std::memory_order_relaxed); // W10
+                const unsigned Sharing = FJobs > Busy ? FJobs - Busy : 1;
+                const std::uint64_t Share = Lanes.Batch.Streams() + (Unclaimed + Sharing) / Sharing;
+                const std::size_t InFlight = FJobs == 1
+                    ? TLaneBatch::kStreams
+                    : static_cast<std::size_t>(std::min<std::uint64_t>(Share, TLaneBatch::kStreams));
                 Reserved.Held = Lanes.Batch.ReserveStream(Item.Classes, InFlight);
                 if (Reserved.Held) {
                     Stream = std::make_unique<TStreamedRead>(&FControl);
@@ -238,11 +243,13 @@ bool TOrderedRun::RunParked(TLanes& Lanes) noexcept
     if (Lanes.Parked.empty())
         return false;
     std::exception_ptr Failure;
+    FRunningBatches.fetch_add(1, std::memory_order_relaxed); // W10
     try {
         Lanes.Batch.Run();
     } catch (...) {
         Failure = std::current_exception(); // W6: each parked item reports it in its turn
     }
+    FRunningBatches.fetch_sub(1, std::memory_order_relaxed); // W10
     for (TItem* Item : Lanes.Parked) {
         if (Item->LaneStream) {
             // W7: a stream's digest stands only where its reading ended vouched for; the

@@ -49,7 +49,11 @@
 //  W9 FFilesFinished counts each item that reads a file once, whatever its outcome,
 //     incremented (relaxed) before the item is made kDone (W3): the caller's thread,
 //     once it has finished an item, sees its count in. Elsewhere a figure only.
-// Cancel and the byte count are the run's TRunControl (C1, C2 in Pieces.h).
+//  W10 FRunningBatches counts the threads inside their batch's run, moved (relaxed) on
+//     the way in and out: a figure that only sizes a thread's share of the files in
+//     flight; no item's state depends on it.
+// Cancel and the byte count are the run's TRunControl (C1, C2 in Pieces.h); the stream
+// budget is B1 (LaneBatch.h).
 //
 // Jobs: never more threads than processors this process may run on; on one, the
 // caller's thread works each item as soon as it is added.
@@ -187,6 +191,7 @@ private:
     TRunControl FControl; // C1, C2; before the readers, which keep its address
     TStreamBudget FStreamBudget{TFileReader::kDefaultPiece}; // B1; before the batches
     alignas(64) std::atomic<std::uint64_t> FFilesFinished{0}; // W9
+    std::atomic<unsigned> FRunningBatches{0}; // W10
     TFileReader FReader; // the caller's
     TLanes FLanes;       // the caller's
     // Files that take more than one read and welcome help, with how many threads help

@@ -25,8 +25,9 @@ public:
     // messages; more than the lanes where none do.
     virtual std::size_t Holds() const = 0;
     // Each message's digest, as hex in Case, into Out (same order); empty for a stream
-    // whose Read failed.
-    virtual void Digest(std::span<const TBatchMessage* const> Messages, std::span<std::string> Out, THexCase Case) = 0;
+    // whose Read failed, or one carried over (Carry; the message says Carried).
+    virtual void Digest(std::span<TBatchMessage* const> Messages, std::span<std::string> Out, THexCase Case,
+        bool Carry) = 0;
 };
 
 namespace {
@@ -117,8 +118,11 @@ public:
     // start and too few lanes run for the lanes to hold (one long file among short
     // ones), each running message is finished by the single-stream engine from where
     // its lane stands, rather than the full-width kernel running for one lane.
-    void Digest(std::span<const TBatchMessage* const> Messages, std::span<std::string> Out, THexCase Case) override
+    void Digest(std::span<TBatchMessage* const> Messages, std::span<std::string> Out, THexCase Case,
+        bool Carry) override
     {
+        using TChain = typename TEngine::TState;
+        static_assert(sizeof(TChain) <= sizeof(TBatchMessage::Chain));
         struct TRunning {
             std::size_t Message = 0;
             std::size_t Fed = 0;
@@ -169,7 +173,17 @@ public:
                 const std::optional<std::size_t> Lane = FSet.FreeLane();
                 if (!Lane)
                     break;
-                FSet.Start(*Lane);
+                TBatchMessage& M = *Messages[Next];
+                if (M.Carried) {
+                    TChain Chain;
+                    std::memcpy(Chain.data(), M.Chain.data(), sizeof Chain);
+                    FSet.Resume(*Lane, Chain, M.Digested);
+                    SecureZeroObject(Chain);
+                    SecureZeroObject(M.Chain);
+                    M.Carried = false;
+                } else {
+                    FSet.Start(*Lane);
+                }
                 Owner[*Lane] = {Next++, 0};
                 ++Running;
                 if (!FeedNext(*Lane))
@@ -186,8 +200,18 @@ public:
                     --Running;
                 } else if (Status == TLaneStatus::Hungry && HandBack && FSet.AtBlockEdge(Lane)) {
                     // A piece of a stream that is not whole blocks (a short read) leaves a
-                    // partial block in the lane: such a lane goes on in the lanes.
-                    Out[Owner[Lane].Message] = FinishAlone(Lane, Owner[Lane].Fed, *Messages[Owner[Lane].Message], Case);
+                    // partial block in the lane: such a lane goes on in the lanes. A
+                    // stream may be carried over to the next run instead.
+                    TBatchMessage& M = *Messages[Owner[Lane].Message];
+                    if (Carry && M.Stream != nullptr) {
+                        TChain Chain;
+                        M.Digested = FSet.Suspend(Lane, Chain);
+                        std::memcpy(M.Chain.data(), Chain.data(), sizeof Chain);
+                        SecureZeroObject(Chain);
+                        M.Carried = true;
+                    } else {
+                        Out[Owner[Lane].Message] = FinishAlone(Lane, Owner[Lane].Fed, M, Case);
+                    }
                     ++Done;
                     --Running;
                 } else if (Status == TLaneStatus::Hungry && !FeedNext(Lane)) {
@@ -346,12 +370,22 @@ void TLaneBatch::KeepStream(
         if (!FStreamBuffers)
             throw std::bad_alloc();
     }
-    std::uint8_t* const Buffer = FStreamBuffers.get() + FStreams * FPieceSize;
-    FKept.push_back({nullptr, 0, Classes, &Hex, &Stream, {Buffer, FPieceSize}});
+    // The lowest free buffer: a run that carries streams over keeps theirs.
+    std::size_t Slot = 0;
+    while (FBuffersUsed & (std::uint32_t{1} << Slot))
+        ++Slot;
+    std::uint8_t* const Buffer = FStreamBuffers.get() + Slot * FPieceSize;
+    TBatchMessage Message;
+    Message.Classes = Classes;
+    Message.Hex = &Hex;
+    Message.Stream = &Stream;
+    Message.Buffer = {Buffer, FPieceSize};
+    FKept.push_back(Message);
+    FBuffersUsed |= std::uint32_t{1} << Slot;
     ++FStreams;
     FReserved = false;
     std::size_t& Reached = FStreamBuffers.get_deleter().Reached;
-    Reached = std::max(Reached, FStreams * FPieceSize);
+    Reached = std::max(Reached, (Slot + 1) * FPieceSize);
 }
 
 void TLaneBatch::DropStream()
@@ -361,29 +395,52 @@ void TLaneBatch::DropStream()
     FReserved = false;
 }
 
-void TLaneBatch::Run()
+bool TLaneBatch::Carried(const TLaneStream& Stream) const
+{
+    return std::any_of(
+        FKept.begin(), FKept.end(), [&](const TBatchMessage& Message) { return Message.Stream == &Stream; });
+}
+
+void TLaneBatch::Run(bool Carry)
 {
     // Emptied however this ends: the files' items are finished either way.
     // A stream's buffer holds the last piece its lane read, of a version vouched for or
     // not: wiped here, and its budget given back.
+    // A stream carried over keeps its buffer, its budget and its place; a run that
+    // throws carries nothing.
     struct TEmpty {
         TLaneBatch& Batch;
+        bool Keep = true;
         ~TEmpty()
         {
-            for (const TBatchMessage& Message : Batch.FKept)
-                if (Message.Stream != nullptr)
-                    SecureZero(Message.Buffer.data(), Message.Buffer.size());
-            if (Batch.FStreams > 0)
-                Batch.FBudget->Give(Batch.FStreams);
-            Batch.FStreams = 0;
+            std::vector<TBatchMessage> Carried;
+            for (TBatchMessage& Message : Batch.FKept) {
+                if (Message.Stream == nullptr)
+                    continue;
+                if (Keep && Message.Carried) {
+                    Carried.push_back(Message);
+                    continue;
+                }
+                SecureZero(Message.Buffer.data(), Message.Buffer.size());
+                SecureZeroObject(Message.Chain);
+                const auto Slot =
+                    static_cast<std::size_t>(Message.Buffer.data() - Batch.FStreamBuffers.get()) / Batch.FPieceSize;
+                Batch.FBuffersUsed &= ~(std::uint32_t{1} << Slot);
+                Batch.FBudget->Give(1);
+                --Batch.FStreams;
+            }
             Batch.FStreamTarget = kStreams;
             Batch.FKept.clear();
+            Batch.FKept.insert(Batch.FKept.end(), Carried.begin(), Carried.end());
+            for (TBatchMessage& Message : Carried)
+                SecureZeroObject(Message.Chain);
             ++Batch.FGeneration;
             Batch.FFill = 0;
         }
     } Empty{*this};
     for (TBatchMessage& Message : FKept)
-        Message.Hex->assign(Message.Classes.size(), std::string());
+        if (!Message.Carried)
+            Message.Hex->assign(Message.Classes.size(), std::string());
     // Each algorithm once, however many files ask for it.
     std::vector<const THashEngineClass*> Seen;
     try {
@@ -391,11 +448,12 @@ void TLaneBatch::Run()
             for (const THashEngineClass* Class : Message.Classes) {
                 if (std::find(Seen.begin(), Seen.end(), Class) == Seen.end()) {
                     Seen.push_back(Class);
-                    RunAlgorithm(*Class);
+                    RunAlgorithm(*Class, Carry);
                 }
             }
         }
     } catch (...) {
+        Empty.Keep = false;
         // A lane set left midway holds lanes of this batch that the next would finish
         // as its own: drop them all (each wipes itself).
         FLanes.clear();
@@ -403,23 +461,28 @@ void TLaneBatch::Run()
     }
 }
 
-void TLaneBatch::RunAlgorithm(const THashEngineClass& Class)
+void TLaneBatch::RunAlgorithm(const THashEngineClass& Class, bool Carry)
 {
-    std::vector<const TBatchMessage*> Messages;
-    for (const TBatchMessage& Message : FKept)
-        if (std::find(Message.Classes.begin(), Message.Classes.end(), &Class) != Message.Classes.end())
+    std::vector<TBatchMessage*> Messages;
+    bool AnyCarried = false;
+    for (TBatchMessage& Message : FKept)
+        if (std::find(Message.Classes.begin(), Message.Classes.end(), &Class) != Message.Classes.end()) {
             Messages.push_back(&Message);
+            AnyCarried = AnyCarried || Message.Carried;
+        }
     const auto Store = [&](const TBatchMessage& Message, const std::string& Hex) {
         for (std::size_t I = 0; I < Message.Classes.size(); ++I)
             if (Message.Classes[I] == &Class)
                 (*Message.Hex)[I] = Hex;
     };
 
-    if (TLanes* Lanes = LanesOf(Class); Lanes != nullptr && Lanes->Pays(Messages.size())) {
+    // A stream carried over resumes in a lane, whatever else the run holds.
+    if (TLanes* Lanes = LanesOf(Class); Lanes != nullptr && (AnyCarried || Lanes->Pays(Messages.size()))) {
         std::vector<std::string> Hex(Messages.size());
-        Lanes->Digest(Messages, Hex, FCase);
+        Lanes->Digest(Messages, Hex, FCase, Carry);
         for (std::size_t I = 0; I < Messages.size(); ++I)
-            Store(*Messages[I], Hex[I]);
+            if (!Messages[I]->Carried)
+                Store(*Messages[I], Hex[I]);
         return;
     }
     std::unique_ptr<THashEngine>& Engine = FEngines[&Class];

@@ -27,6 +27,7 @@
 #include "engine/DigestText.h"
 #include "engine/HashEngine.h"
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -81,6 +82,12 @@ struct TBatchMessage {
     std::vector<std::string>* Hex = nullptr;
     TLaneStream* Stream = nullptr;
     std::span<std::uint8_t> Buffer;
+    // A stream carried over from a run to the next at a piece's edge: its chaining
+    // value as its lane set's Suspend gave it (the widest state is 64 bytes) and the
+    // bytes digested; wiped once a lane takes it back.
+    bool Carried = false;
+    std::array<std::uint8_t, 64> Chain{};
+    std::uint64_t Digested = 0;
 };
 
 // A slot of a batch, handed out by Reserve for one file's read. It names the batch's run
@@ -97,7 +104,7 @@ public:
     static constexpr std::size_t kMessages = 32;
 
     // Streams a batch holds at most: a stream buffer each.
-    static constexpr std::size_t kStreams = 16;
+    static constexpr std::size_t kStreams = 32;
 
     // Budget: where stream buffers are counted (nullptr: this batch takes no streams).
     // EveryLane: lanes for every algorithm that has a lane path, whether or not they
@@ -139,13 +146,17 @@ public:
     bool Empty() const { return FKept.empty(); }
     // Digests every kept file into its Hex, in the order of its algorithms, and empties
     // the batch. A stream's digest is there only when its Read ended with kEnd; its
-    // Hex is left empty otherwise.
-    void Run();
+    // Hex is left empty otherwise. Carry: streams whose lanes would be left running
+    // too few to hold may stay in the batch, suspended at a piece's edge, to go on in
+    // the lanes of its next run beside the files kept meanwhile, rather than end in the
+    // single-stream engine; Carried tells a stream so kept.
+    void Run(bool Carry = false);
+    bool Carried(const TLaneStream& Stream) const;
 
     class TLanes; // a lane set of one algorithm, behind one interface
 
 private:
-    void RunAlgorithm(const THashEngineClass& Class);
+    void RunAlgorithm(const THashEngineClass& Class, bool Carry);
     // The algorithm's lane set, made on first use; nullptr for one without lanes.
     TLanes* LanesOf(const THashEngineClass& Class);
 
@@ -169,6 +180,7 @@ private:
     // stream reached when they go back.
     std::unique_ptr<std::uint8_t, TWipeAndFree> FStreamBuffers;
     std::size_t FStreams = 0;  // streams in FKept
+    std::uint32_t FBuffersUsed = 0; // which of the kStreams stream buffers hold a stream
     std::size_t FStreamTarget = kStreams; // the streams it runs with
     bool FReserved = false;    // a budget buffer taken by ReserveStream, not yet settled
     // Made on first use and kept: per algorithm, its lane set (none for algorithms

@@ -213,7 +213,7 @@ void TOrderedRun::Work(std::uint64_t Index, TFileReader& Reader, TLanes& Lanes, 
                 Item.LaneStream = std::move(Stream);
                 Lanes.Parked.push_back(&Item); // W7: read, and done, when its batch runs
                 if (Lanes.Batch.Full())
-                    RunParked(Lanes);
+                    RunParked(Lanes, true);
                 return;
             }
             if (Keep.Kept) {
@@ -221,7 +221,7 @@ void TOrderedRun::Work(std::uint64_t Index, TFileReader& Reader, TLanes& Lanes, 
                     Keep.Slot, static_cast<std::size_t>(Item.Outcome.Read.Bytes), Item.Classes, Item.Outcome.Hex);
                 Lanes.Parked.push_back(&Item); // W7: not done until its batch runs
                 if (Lanes.Batch.Full())
-                    RunParked(Lanes);
+                    RunParked(Lanes, true);
                 return;
             }
             if (Item.Outcome.Read.Status == TSourceStatus::Ok) {
@@ -238,19 +238,26 @@ void TOrderedRun::Work(std::uint64_t Index, TFileReader& Reader, TLanes& Lanes, 
     Wake(); // W4
 }
 
-bool TOrderedRun::RunParked(TLanes& Lanes) noexcept
+bool TOrderedRun::RunParked(TLanes& Lanes, bool Carry) noexcept
 {
     if (Lanes.Parked.empty())
         return false;
     std::exception_ptr Failure;
     FRunningBatches.fetch_add(1, std::memory_order_relaxed); // W10
     try {
-        Lanes.Batch.Run();
+        Lanes.Batch.Run(Carry);
     } catch (...) {
         Failure = std::current_exception(); // W6: each parked item reports it in its turn
     }
     FRunningBatches.fetch_sub(1, std::memory_order_relaxed); // W10
+    std::size_t Still = 0;
     for (TItem* Item : Lanes.Parked) {
+        // W7: a stream carried over stays parked, unread beyond a piece's edge, for the
+        // batch's next run.
+        if (!Failure && Item->LaneStream && Lanes.Batch.Carried(*Item->LaneStream)) {
+            Lanes.Parked[Still++] = Item;
+            continue;
+        }
         if (Item->LaneStream) {
             // W7: a stream's digest stands only where its reading ended vouched for; the
             // file is closed by now, or here.
@@ -266,7 +273,7 @@ bool TOrderedRun::RunParked(TLanes& Lanes) noexcept
         FFilesFinished.fetch_add(1, std::memory_order_relaxed); // W9: before kDone
         Item->State.store(kDone, std::memory_order_release); // W3, W7: its digests are out
     }
-    Lanes.Parked.clear();
+    Lanes.Parked.resize(Still);
     Wake(); // W4
     return true;
 }

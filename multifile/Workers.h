@@ -36,6 +36,9 @@
 //     thread waiting on a thread that waits itself. A parked file longer than a piece
 //     (a stream) is open and unread until its batch runs, when that thread reads it:
 //     its Outcome.Read is written then, from how the stream's reading went, before kDone.
+//     A run of a full batch, after which the thread goes on claiming, may carry a
+//     stream over, suspended at a piece's edge, still parked, to its next run; every
+//     other run (no item to claim, before waiting) finishes every parked item.
 //     It is taken as a stream only when as many files as its lanes need to hold are in
 //     flight (this thread's streams, and items no thread has claimed yet), or on one
 //     thread, where nobody else could read it meanwhile.
@@ -171,8 +174,10 @@ private:
     void Work(std::uint64_t Index, TFileReader& Reader, TLanes& Lanes, TReadProgress* Progress) noexcept;
     // The caller's thread, inside item Index, finishes the items before it (W8).
     void FinishBefore(std::uint64_t Index);
-    // Digests the parked items and makes them kDone; false when none was parked.
-    bool RunParked(TLanes& Lanes) noexcept;
+    // Digests the parked items and makes them kDone; false when none was parked. Carry:
+    // the batch is full and this thread goes on claiming items, so streams may be
+    // carried over to its next run, parked still (W7).
+    bool RunParked(TLanes& Lanes, bool Carry = false) noexcept;
     void WorkerLoop() noexcept;
     void StartThreads();
     void Wake();

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -502,6 +503,67 @@ TYPED_TEST(LaneBatchTest, StreamsReadAgainOrFailedLeaveTheOthersRight)
     this->ExpectRight({}, Cases, 6);
     // Alone, and so in the engine, when it fails.
     this->ExpectRight({}, {{2 * P, {P}}, {20 * P, {P}, TTestStream::kNever, 12}}, 7);
+}
+
+// A run that may carry streams over leaves the one its lanes would run alone suspended
+// at a piece's edge; it goes on in a lane of the next run beside what was kept
+// meanwhile, and may be carried again, read again from its start, or fail there. A run
+// that may not carry finishes everything.
+TYPED_TEST(LaneBatchTest, StreamsCarriedOverFromRunToRun)
+{
+    constexpr std::size_t P = TestFixture::kPiece;
+    multifile::TStreamBudget Budget(P);
+    multifile::TLaneBatch Batch(P, THexCase::Upper, &Budget, true);
+    // Per run: the streams that join it (length, and after how many of its reads it is
+    // read again or fails).
+    const std::vector<std::vector<TStreamCase>> Runs{
+        {{P, {P}}, {3 * P, {P}}, {40 * P + 5, {P}}},
+        {{2 * P, {P}}, {60 * P, {P}, 50}},
+        {{P + 1, {P}}, {30 * P, {P}, TTestStream::kNever, 20}},
+        {{4 * P, {P}}, {20 * P + 64, {P}}},
+        {}};
+    std::vector<std::unique_ptr<TTestStream>> Streams;
+    std::vector<std::unique_ptr<std::vector<std::string>>> Hex;
+    std::vector<std::vector<std::uint8_t>> Small;
+    std::vector<std::unique_ptr<std::vector<std::string>>> SmallHex;
+    std::size_t Carried = 0;
+    for (std::size_t Round = 0; Round < Runs.size(); ++Round) {
+        SCOPED_TRACE(Round);
+        for (std::size_t I = 0; I < 3; ++I) {
+            Small.push_back(Bytes(500 + 700 * I, static_cast<std::uint32_t>(Round * 10 + I)));
+            SmallHex.push_back(std::make_unique<std::vector<std::string>>());
+            const multifile::TLaneSlot Slot = Batch.Reserve();
+            std::copy(Small.back().begin(), Small.back().end(), Slot.Space.begin());
+            Batch.Keep(Slot, Small.back().size(), this->Classes(), *SmallHex.back());
+        }
+        for (const TStreamCase& Case : Runs[Round]) {
+            auto S = std::make_unique<TTestStream>();
+            S->Bytes = Bytes(Case.Length, static_cast<std::uint32_t>(300 + Streams.size()));
+            S->Second = Bytes(Case.Length + 3, static_cast<std::uint32_t>(400 + Streams.size()));
+            S->AgainAfter = Case.AgainAfter;
+            S->FailAfter = Case.FailAfter;
+            Hex.push_back(std::make_unique<std::vector<std::string>>());
+            ASSERT_TRUE(Batch.ReserveStream(this->Classes(), 16));
+            Batch.KeepStream(*S, this->Classes(), *Hex.back());
+            Streams.push_back(std::move(S));
+        }
+        const bool Last = Round + 1 == Runs.size();
+        Batch.Run(!Last);
+        Carried = 0;
+        for (std::size_t I = 0; I < Streams.size(); ++I) {
+            if (Batch.Carried(*Streams[I])) {
+                ++Carried;
+                EXPECT_FALSE(Streams[I]->Over) << "stream " << I;
+                continue;
+            }
+            EXPECT_EQ(*Hex[I], std::vector<std::string>{Streams[I]->template Expected<TypeParam>()}) << "stream " << I;
+            EXPECT_FALSE(Streams[I]->ReadAfterOver) << "stream " << I;
+        }
+        for (std::size_t I = 0; I < Small.size(); ++I)
+            EXPECT_EQ(*SmallHex[I], std::vector<std::string>{SingleStream<TypeParam>(Small[I])}) << "small file " << I;
+        EXPECT_EQ(Carried, Last ? 0u : 1u) << "the longest stream left alone";
+        EXPECT_EQ(Batch.Empty(), Last);
+    }
 }
 
 // Streams go only where they can pay, one algorithm each, and the budget bounds them:

@@ -190,7 +190,12 @@ public:
                     Failed(*Lane);
             }
             FSet.Run();
-            const bool HandBack = Next == Messages.size() && Running < Holds();
+            // Streams that may be carried over leave once half the lanes are idle (or
+            // the lanes stop holding, if that is more): the next run fills their lanes
+            // again with the files kept meanwhile.
+            const bool Last = Next == Messages.size();
+            const bool HandBack = Last && Running < Holds();
+            const bool CarryOver = Carry && Last && Running < std::max(Holds(), FSet.Lanes() / 2);
             for (std::size_t Lane = 0; Lane < FSet.Lanes(); ++Lane) {
                 const TLaneStatus Status = FSet.Status(Lane);
                 if (Status == TLaneStatus::Done) {
@@ -198,7 +203,8 @@ public:
                     Out[Owner[Lane].Message] = DigestToHex(Digest, sizeof Digest, Case);
                     ++Done;
                     --Running;
-                } else if (Status == TLaneStatus::Hungry && HandBack && FSet.AtBlockEdge(Lane)) {
+                } else if (Status == TLaneStatus::Hungry && FSet.AtBlockEdge(Lane)
+                    && (HandBack || (CarryOver && Messages[Owner[Lane].Message]->Stream != nullptr))) {
                     // A piece of a stream that is not whole blocks (a short read) leaves a
                     // partial block in the lane: such a lane goes on in the lanes. A
                     // stream may be carried over to the next run instead.

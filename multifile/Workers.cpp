@@ -20,7 +20,8 @@ unsigned ProcessorsAvailable()
     return Online > 0 ? static_cast<unsigned>(Online) : 1;
 }
 
-// Sixteen items per thread beyond a full lane batch: enough that a thread finding the
+// Sixteen items per thread beyond a full lane batch (its small files and its streams,
+// which may stay parked from run to run): enough that a thread finding the
 // head busy or parked has others to take, that threads seldom sleep between tiny files,
 // and that every thread's batch can fill; an item holds a name, its engines and its
 // digests, never file bytes, so the window costs little memory.
@@ -29,7 +30,7 @@ unsigned ProcessorsAvailable()
 TOrderedRun::TOrderedRun(unsigned Jobs, TReadProgress& Progress, THexCase Case)
     : FJobs(std::min(Jobs != 0 ? Jobs : ProcessorsAvailable(), ProcessorsAvailable())), FCase(Case),
       FProgress(Progress),
-      FItems((16 + TLaneBatch::kMessages) * std::size_t{FJobs} + 16),
+      FItems((16 + TLaneBatch::kMessages + TLaneBatch::kStreams) * std::size_t{FJobs} + 16),
       FReader(TFileReader::kDefaultPiece, &FControl),
       FLanes(Case, FStreamBudget)
 {

@@ -505,10 +505,10 @@ TYPED_TEST(LaneBatchTest, StreamsReadAgainOrFailedLeaveTheOthersRight)
     this->ExpectRight({}, {{2 * P, {P}}, {20 * P, {P}, TTestStream::kNever, 12}}, 7);
 }
 
-// A run that may carry streams over leaves the one its lanes would run alone suspended
-// at a piece's edge; it goes on in a lane of the next run beside what was kept
-// meanwhile, and may be carried again, read again from its start, or fail there. A run
-// that may not carry finishes everything.
+// A run that may carry streams over leaves those its lanes would run too few of
+// suspended at a piece's edge (the one left alone at least); they go on in lanes of the
+// next run beside what was kept meanwhile, and may be carried again, read again from
+// their start, or fail there. A run that may not carry finishes everything.
 TYPED_TEST(LaneBatchTest, StreamsCarriedOverFromRunToRun)
 {
     constexpr std::size_t P = TestFixture::kPiece;
@@ -561,7 +561,11 @@ TYPED_TEST(LaneBatchTest, StreamsCarriedOverFromRunToRun)
         }
         for (std::size_t I = 0; I < Small.size(); ++I)
             EXPECT_EQ(*SmallHex[I], std::vector<std::string>{SingleStream<TypeParam>(Small[I])}) << "small file " << I;
-        EXPECT_EQ(Carried, Last ? 0u : 1u) << "the longest stream left alone";
+        if (Last) {
+            EXPECT_EQ(Carried, 0u);
+        } else {
+            EXPECT_GE(Carried, 1u) << "the longest stream, left alone at least";
+        }
         EXPECT_EQ(Batch.Empty(), Last);
     }
 }

@@ -20,17 +20,20 @@ unsigned ProcessorsAvailable()
     return Online > 0 ? static_cast<unsigned>(Online) : 1;
 }
 
-// Sixteen items per thread beyond a full lane batch (its small files and its streams,
-// which may stay parked from run to run): enough that a thread finding the
-// head busy or parked has others to take, that threads seldom sleep between tiny files,
-// and that every thread's batch can fill; an item holds a name, its engines and its
-// digests, never file bytes, so the window costs little memory.
+// Sixteen items per thread beyond four full lane batches (small files and streams):
+// enough that a thread finding the head busy or parked has others to take, that threads
+// seldom sleep between tiny files, and that every thread's batch can fill; an item holds
+// a name, its engines and its digests, never file bytes, so the window costs little
+// memory. Streams carried from run to run stay parked, and the lines after the oldest
+// wait behind it: with room for one batch only, the window filled behind it, the
+// threads ran out of files and ran their batches to the end with their lanes emptying
+// (2,000 files of 4 KiB to 2 MiB, md5, -j 2: 144 against 108 ms with four).
 // More threads than processors only take turns on them: each costs its buffers and
 // wakes the others for nothing, so Jobs beyond what can run gets what can run.
 TOrderedRun::TOrderedRun(unsigned Jobs, TReadProgress& Progress, THexCase Case)
     : FJobs(std::min(Jobs != 0 ? Jobs : ProcessorsAvailable(), ProcessorsAvailable())), FCase(Case),
       FProgress(Progress),
-      FItems((16 + TLaneBatch::kMessages + TLaneBatch::kStreams) * std::size_t{FJobs} + 16),
+      FItems((16 + 4 * (TLaneBatch::kMessages + TLaneBatch::kStreams)) * std::size_t{FJobs} + 16),
       FReader(TFileReader::kDefaultPiece, &FControl),
       FLanes(Case, FStreamBudget)
 {

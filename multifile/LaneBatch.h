@@ -61,12 +61,15 @@ class TStreamBudget {
 public:
     static constexpr std::size_t kBytes = std::size_t{32} << 20;
 
-    explicit TStreamBudget(std::size_t PieceSize) : FLeft(kBytes / PieceSize) {}
+    explicit TStreamBudget(std::size_t PieceSize) : FAll(kBytes / PieceSize), FLeft(FAll) {}
     // One buffer, if any is left.
     bool Take() noexcept;
     void Give(std::size_t Count) noexcept;
+    // Whether any buffer is taken now; a figure, which may lag behind.
+    bool Out() const noexcept { return FLeft.load(std::memory_order_relaxed) != FAll; }
 
 private:
+    const std::size_t FAll;
     // B1: never below zero: taken only by a compare-and-swap from a positive count, given
     // back only what was taken. It orders nothing else (relaxed).
     std::atomic<std::size_t> FLeft;

@@ -81,8 +81,13 @@ void TOrderedRun::Append(bool Read, std::string Path, std::vector<const THashEng
     if (Read && ++FReadItems == 2)
         StartThreads();
     // A sleeping thread is woken only when there is an item for it beside the one this
-    // thread will take: handing a tiny file over costs more than reading it here.
-    if (Index + 1 - FClaimed.load(std::memory_order_acquire) >= 2)
+    // thread will take: handing a tiny file over costs more than reading it here. But a
+    // stream parked in a batch may hold the head for long, and with the window full this
+    // thread works each item it adds itself until the head is done: while streams are
+    // out, the one item goes to whoever is idle, or all of them would go to this thread
+    // alone (seen as runs on one core of two, a third of the time).
+    const std::uint64_t Unclaimed = Index + 1 - FClaimed.load(std::memory_order_acquire);
+    if (Unclaimed >= 2 || (Unclaimed == 1 && Index + 1 - FFinished == FItems.size() && FStreamBudget.Out()))
         Wake();
     // On one thread nobody else would start it: work starts at once, as it would with
     // one tool per file, rather than once the window is full.

@@ -186,6 +186,15 @@ while True:
         self.assertTrue(all(verdicts.values()), verdicts)
 
 
+class RenameRaceInLanesTest(RenameRaceTest):
+    """The same with files longer than a piece: read a piece at a time in lanes, many of
+    them open at once (always at one job), the name's bytes never credited to a
+    neighbour in its lane set."""
+
+    KEPT = 3 * 262144 + 17
+    RUNS = 10
+
+
 class Rewritten(Hostile):
     """A root-owned 0644 file that a root process rewrites in place, all A then all B,
     read by a user who may take no lease on it."""

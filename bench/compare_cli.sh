@@ -14,8 +14,12 @@
 # Then (or alone, with --only trees) trees of many files for each lane algorithm: files of
 # 100 KiB (10,000 unless --tree-files says), a mixed tree of 4 KiB to 1 MiB files (a
 # fifth as many, sizes spread evenly on a log scale) and one of 2,000 files of 4 KiB to
-# 2 MiB, orvanta-sum -r against rhash -r and hashdeep -r where it has the algorithm; then
-# 16 files of 64 MiB with every lane algorithm, against rhash where it has it.
+# 2 MiB, orvanta-sum -r against rhash -r and hashdeep -r where it has the algorithm, and
+# for md5 and sha256 against orvanta-sum on the single-stream engines alone
+# (ORVANTA_CPU=portable for md5, whose lanes the portable path never runs; avx2 for
+# sha256, whose AVX2 lanes never beat the SHA extensions); then 16 files of 64 MiB with
+# every lane algorithm, against rhash where it has it. The goals of the lanes are set
+# with both programs pinned to two cores: taskset -c A,B bench/compare_cli.sh --only trees.
 #
 # Then (or alone, with --only pool) what many threads cost: the peak memory of -j 64 on
 # two small files, and the time of -j 64 -a sha256 on the big file against -j 2.
@@ -271,6 +275,10 @@ tree_cases() {
                 echo "orvanta-sum -r -j 2|$cd $binary --no-progress -j 2 -a $name -r $tree"
                 echo "rhash -r --$name|$cd rhash -r --$name $tree"
                 case "$name" in md5 | sha1 | sha256) echo "hashdeep -r -c $name|$cd hashdeep -r -c $name $tree" ;; esac
+                case "$name" in
+                md5) echo "single-stream (portable)|$cd ORVANTA_CPU=portable $binary --no-progress -a $name -r $tree" ;;
+                sha256) echo "single-stream (avx2)|$cd ORVANTA_CPU=avx2 $binary --no-progress -a $name -r $tree" ;;
+                esac
             } | run_case "tree '$tree', -r, $name"
         done
     done

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <new>
 #include <stdexcept>
 #include <type_traits>
@@ -19,15 +21,42 @@ public:
     virtual ~TLanes() = default;
     // Whether Count messages go faster through the lanes than one after the other.
     virtual bool Pays(std::size_t Count) const = 0;
-    // Each message's digest, as hex in Case, into Out (same order).
-    virtual void Digest(std::span<const TBatchMessage* const> Messages, std::span<std::string> Out, THexCase Case) = 0;
+    // The fewest running lanes that still outrun the single-stream engine on long
+    // messages; more than the lanes where none do.
+    virtual std::size_t Holds() const = 0;
+    // Each message's digest, as hex in Case, into Out (same order); empty for a stream
+    // whose Read failed, or one carried over (Carry; the message says Carried).
+    virtual void Digest(std::span<TBatchMessage* const> Messages, std::span<std::string> Out, THexCase Case,
+        bool Carry) = 0;
 };
 
 namespace {
 
+// What is left of a stream, through a single-stream engine that holds what came
+// before: empty when the stream fails. On kAgain the engine starts over.
+std::string StreamAlone(THashEngine& Engine, const TBatchMessage& Message, THexCase Case)
+{
+    for (;;) {
+        const std::ptrdiff_t Got = Message.Stream->Read(Message.Buffer);
+        if (Got > 0) {
+            // A read is at most a buffer, which is at most a piece, which fits the count.
+            Engine.Update(Message.Buffer.data(), static_cast<std::uint32_t>(Got));
+        } else if (Got == TLaneStream::kEnd) {
+            return FinishToHex(Engine, Case);
+        } else if (Got == TLaneStream::kAgain) {
+            Engine.Init();
+        } else {
+            Engine.Wipe();
+            return {};
+        }
+    }
+}
+
 template <class TEngine>
 class TLanesOf final : public TLaneBatch::TLanes {
 public:
+    explicit TLanesOf(bool EveryLane) : FEveryLane(EveryLane) {}
+
     // Measured on this machine (AVX-512 and AVX2, 4 KiB and 64 KiB messages, a set
     // partly filled): the portable lanes run the lanes one after the other and gain
     // nothing; SHA-1 and SHA-256 have instructions of their own, which 8 AVX2 lanes do
@@ -36,21 +65,64 @@ public:
     // on 8 lanes and 4 on 16.
     bool Pays(std::size_t Count) const override
     {
+        if (FEveryLane)
+            return Count > 0;
         const std::size_t Lanes = FSet.Lanes();
-        if (FSet.Path().Blocks == &PortableLaneBlocks<typename TEngine::TFramingTraits>)
+        if (Portable())
             return false;
         if constexpr (std::is_same_v<TEngine, THash_sha1> || std::is_same_v<TEngine, THash_sha256>)
             return Lanes >= 16 && 2 * Count >= Lanes;
         return Count >= std::max<std::size_t>(3, Lanes / 4);
     }
 
-    // Messages go to the lanes a chunk at a time, so that a lane can be handed back at a
-    // chunk's edge: once no message is left to start and too few lanes run for the lanes
-    // to pay (one long file among short ones), each running message is finished by the
-    // single-stream engine from where its lane stands, rather than the full-width kernel
-    // running for one lane.
-    void Digest(std::span<const TBatchMessage* const> Messages, std::span<std::string> Out, THexCase Case) override
+    // A lane set runs every lane whether or not it holds a message, so n running lanes
+    // of L go n / L as fast as the full set: it holds where n / L of the full set beats
+    // the single-stream engine by a quarter, which leaves room for the reads and the
+    // scheduling. Full sets against the engine, 64 KiB messages, one core of this
+    // machine (bench/lane_sets_bench; ORVANTA_CPU=avx2 for the AVX2 lanes, =portable for
+    // the engines without their instructions), in GB/s, and where they hold from:
+    //   AVX-512: MD4 16.9 / 1.55 (32 lanes, from 4), MD5 11.0 / 0.95 (32, 4), SHA-1
+    //   6.4 / 2.17 (16, 7) and SHA-256 4.6 / 2.06 (16, 9) against the SHA extensions,
+    //   6.4 / 0.97 (3) and 4.6 / 0.50 (3) against the portable engines, SHA-512 3.9 /
+    //   1.22 (8, 4; against AVX-512VL), RIPEMD-128 7.7 / 1.11 (16, 3), RIPEMD-160
+    //   5.1 / 0.73 (16, 3).
+    //   AVX2: MD4 4.0 / 1.55 (8, 4), MD5 2.4 / 0.95 (8, 4), SHA-1 2.5 and SHA-256 1.2
+    //   never against the SHA extensions, 2.5 / 0.97 (4) and 1.2 / 0.50 (5) against the
+    //   portable engines, SHA-512 1.0 / 0.47 (4 lanes, 3; against the portable engine,
+    //   the one an AVX2 processor runs), RIPEMD-128 2.8 / 1.11 (8, 4), RIPEMD-160
+    //   1.9 / 0.73 (8, 4).
+    // The portable lanes never hold (arm64 has no other), so nothing long goes into them.
+    std::size_t Holds() const override
     {
+        constexpr std::size_t Never = std::numeric_limits<std::size_t>::max();
+        // Every lane: handed back once a lane would run alone.
+        if (FEveryLane)
+            return 2;
+        if (Portable())
+            return Never;
+        const bool Wide = FSet.Lanes() >= 16 || (kSha512 && FSet.Lanes() == 8);
+        if constexpr (std::is_same_v<TEngine, THash_md4> || std::is_same_v<TEngine, THash_md5>)
+            return 4;
+        if constexpr (std::is_same_v<TEngine, THash_ripemd128> || std::is_same_v<TEngine, THash_ripemd160>)
+            return Wide ? 3 : 4;
+        if constexpr (kSha512)
+            return Wide ? 4 : 3;
+        const bool OwnInstructions = std::strcmp(TEngine::TFramingTraits::Path().Name, "portable") != 0;
+        if constexpr (std::is_same_v<TEngine, THash_sha1>)
+            return OwnInstructions ? (Wide ? 7 : Never) : (Wide ? 3 : 4);
+        return OwnInstructions ? (Wide ? 9 : Never) : (Wide ? 3 : 5); // SHA-256
+    }
+
+    // Messages go to the lanes a chunk at a time, a stream a piece at a time, so that a
+    // lane can be handed back at a chunk's or a piece's edge: once no message is left to
+    // start and too few lanes run for the lanes to hold (one long file among short
+    // ones), each running message is finished by the single-stream engine from where
+    // its lane stands, rather than the full-width kernel running for one lane.
+    void Digest(std::span<TBatchMessage* const> Messages, std::span<std::string> Out, THexCase Case,
+        bool Carry) override
+    {
+        using TChain = typename TEngine::TState;
+        static_assert(sizeof(TChain) <= sizeof(TBatchMessage::Chain));
         struct TRunning {
             std::size_t Message = 0;
             std::size_t Fed = 0;
@@ -60,25 +132,70 @@ public:
         std::size_t Next = 0;
         std::size_t Done = 0;
         std::size_t Running = 0;
-        const auto FeedChunk = [&](std::size_t Lane) {
+        // False when the lane's stream failed: the lane is Free again, the message done
+        // with no digest.
+        const auto FeedNext = [&](std::size_t Lane) {
             TRunning& R = Owner[Lane];
             const TBatchMessage& M = *Messages[R.Message];
-            const std::size_t Size = std::min(kChunk, M.Size - R.Fed);
-            FSet.Feed(Lane, M.Data + R.Fed, Size, R.Fed + Size == M.Size);
-            R.Fed += Size;
+            if (M.Stream == nullptr) {
+                const std::size_t Size = std::min(kChunk, M.Size - R.Fed);
+                FSet.Feed(Lane, M.Data + R.Fed, Size, R.Fed + Size == M.Size);
+                R.Fed += Size;
+                return true;
+            }
+            for (;;) {
+                // The lane has taken all of the piece before (it is Hungry): the buffer
+                // may be filled again.
+                const std::ptrdiff_t Got = M.Stream->Read(M.Buffer);
+                if (Got > 0) {
+                    FSet.Feed(Lane, M.Buffer.data(), static_cast<std::size_t>(Got), false);
+                    R.Fed += static_cast<std::size_t>(Got);
+                    return true;
+                }
+                if (Got == TLaneStream::kEnd) {
+                    FSet.Feed(Lane, nullptr, 0, true);
+                    return true;
+                }
+                FSet.Abandon(Lane);
+                if (Got != TLaneStream::kAgain)
+                    return false;
+                FSet.Start(Lane);
+                R.Fed = 0;
+            }
+        };
+        const auto Failed = [&](std::size_t Lane) {
+            Out[Owner[Lane].Message].clear();
+            ++Done;
+            --Running;
         };
         while (Done < Messages.size()) {
             while (Next < Messages.size()) {
                 const std::optional<std::size_t> Lane = FSet.FreeLane();
                 if (!Lane)
                     break;
-                FSet.Start(*Lane);
+                TBatchMessage& M = *Messages[Next];
+                if (M.Carried) {
+                    TChain Chain;
+                    std::memcpy(Chain.data(), M.Chain.data(), sizeof Chain);
+                    FSet.Resume(*Lane, Chain, M.Digested);
+                    SecureZeroObject(Chain);
+                    SecureZeroObject(M.Chain);
+                    M.Carried = false;
+                } else {
+                    FSet.Start(*Lane);
+                }
                 Owner[*Lane] = {Next++, 0};
                 ++Running;
-                FeedChunk(*Lane);
+                if (!FeedNext(*Lane))
+                    Failed(*Lane);
             }
             FSet.Run();
-            const bool HandBack = Next == Messages.size() && !Pays(Running);
+            // Streams that may be carried over leave once half the lanes are idle (or
+            // the lanes stop holding, if that is more): the next run fills their lanes
+            // again with the files kept meanwhile.
+            const bool Last = Next == Messages.size();
+            const bool HandBack = Last && Running < Holds();
+            const bool CarryOver = Carry && Last && Running < std::max(Holds(), FSet.Lanes() / 2);
             for (std::size_t Lane = 0; Lane < FSet.Lanes(); ++Lane) {
                 const TLaneStatus Status = FSet.Status(Lane);
                 if (Status == TLaneStatus::Done) {
@@ -86,12 +203,25 @@ public:
                     Out[Owner[Lane].Message] = DigestToHex(Digest, sizeof Digest, Case);
                     ++Done;
                     --Running;
-                } else if (Status == TLaneStatus::Hungry && HandBack) {
-                    Out[Owner[Lane].Message] = FinishAlone(Lane, Owner[Lane].Fed, *Messages[Owner[Lane].Message], Case);
+                } else if (Status == TLaneStatus::Hungry && FSet.AtBlockEdge(Lane)
+                    && (HandBack || (CarryOver && Messages[Owner[Lane].Message]->Stream != nullptr))) {
+                    // A piece of a stream that is not whole blocks (a short read) leaves a
+                    // partial block in the lane: such a lane goes on in the lanes. A
+                    // stream may be carried over to the next run instead.
+                    TBatchMessage& M = *Messages[Owner[Lane].Message];
+                    if (Carry && M.Stream != nullptr) {
+                        TChain Chain;
+                        M.Digested = FSet.Suspend(Lane, Chain);
+                        std::memcpy(M.Chain.data(), Chain.data(), sizeof Chain);
+                        SecureZeroObject(Chain);
+                        M.Carried = true;
+                    } else {
+                        Out[Owner[Lane].Message] = FinishAlone(Lane, Owner[Lane].Fed, M, Case);
+                    }
                     ++Done;
                     --Running;
-                } else if (Status == TLaneStatus::Hungry) {
-                    FeedChunk(Lane);
+                } else if (Status == TLaneStatus::Hungry && !FeedNext(Lane)) {
+                    Failed(Lane);
                 }
             }
         }
@@ -102,8 +232,12 @@ private:
     // Whole blocks of every algorithm (64 and 128 bytes), so a lane between chunks holds
     // no partial block and can be handed back; large enough that refeeding costs little.
     static constexpr std::size_t kChunk = 16 << 10;
+    static constexpr bool kSha512 = std::is_same_v<TEngine, THash_sha384> || std::is_same_v<TEngine, THash_sha512>;
 
-    // The rest of a Hungry lane's message through the single-stream engine.
+    bool Portable() const { return FSet.Path().Blocks == &PortableLaneBlocks<typename TEngine::TFramingTraits>; }
+
+    // The rest of a Hungry lane's message through the single-stream engine: empty when
+    // its stream fails.
     std::string FinishAlone(std::size_t Lane, std::size_t Fed, const TBatchMessage& Message, THexCase Case)
     {
         typename TEngine::TState Chain{};
@@ -112,19 +246,37 @@ private:
             FAlone = std::make_unique<TEngine>();
         FAlone->Resume(Chain, Bytes);
         SecureZeroObject(Chain);
+        if (Message.Stream != nullptr)
+            return StreamAlone(*FAlone, Message, Case);
         FAlone->Update(Message.Data + Fed, static_cast<std::uint32_t>(Message.Size - Fed)); // at most a piece
         return FinishToHex(*FAlone, Case);
     }
 
+    const bool FEveryLane;
     TLaneHash<TEngine> FSet;
     std::unique_ptr<TEngine> FAlone;
 };
 
 } // namespace
 
-TLaneBatch::TLaneBatch(std::size_t PieceSize, THexCase Case) : FPieceSize(PieceSize), FCase(Case)
+bool TStreamBudget::Take() noexcept
 {
-    FKept.reserve(kMessages);
+    std::size_t Left = FLeft.load(std::memory_order_relaxed);
+    // B1: only from a positive count.
+    while (Left > 0 && !FLeft.compare_exchange_weak(Left, Left - 1, std::memory_order_relaxed)) {
+    }
+    return Left > 0;
+}
+
+void TStreamBudget::Give(std::size_t Count) noexcept
+{
+    FLeft.fetch_add(Count, std::memory_order_relaxed); // B1: what was taken
+}
+
+TLaneBatch::TLaneBatch(std::size_t PieceSize, THexCase Case, TStreamBudget* Budget, bool EveryLane)
+    : FPieceSize(PieceSize), FCase(Case), FBudget(Budget), FEveryLane(EveryLane)
+{
+    FKept.reserve(kMessages + kStreams);
 }
 
 TLaneBatch::TLanes* TLaneBatch::LanesOf(const THashEngineClass& Class)
@@ -132,7 +284,7 @@ TLaneBatch::TLanes* TLaneBatch::LanesOf(const THashEngineClass& Class)
     auto Lanes = FLanes.find(&Class);
     if (Lanes == FLanes.end()) {
         std::unique_ptr<TLanes> Made;
-        WithLaneEngine(Class, [&Made]<class TEngine>() { Made = std::make_unique<TLanesOf<TEngine>>(); });
+        WithLaneEngine(Class, [this, &Made]<class TEngine>() { Made = std::make_unique<TLanesOf<TEngine>>(FEveryLane); });
         Lanes = FLanes.emplace(&Class, std::move(Made)).first;
     }
     return Lanes->second.get();
@@ -148,7 +300,12 @@ bool TLaneBatch::Worth(std::span<const THashEngineClass* const> Classes)
     });
 }
 
-TLaneBatch::~TLaneBatch() = default;
+TLaneBatch::~TLaneBatch()
+{
+    // Streams never run (the run is over) hand their buffers back all the same.
+    if (FBudget != nullptr)
+        FBudget->Give(FStreams + (FReserved ? 1 : 0));
+}
 
 void TLaneBatch::TWipeAndFree::operator()(std::uint8_t* Data) const noexcept
 {
@@ -184,28 +341,112 @@ void TLaneBatch::Keep(const TLaneSlot& Reserved, std::size_t Size, std::span<con
     if (Reserved.Index != FKept.size() || Reserved.Generation != FGeneration
         || Reserved.Space.data() != FSlots.get() + FFill || Size >= FPieceSize)
         throw std::logic_error("a lane batch slot kept after the batch ran, or out of turn");
-    FKept.push_back({Reserved.Space.data(), Size, Classes, &Hex});
+    FKept.push_back({Reserved.Space.data(), Size, Classes, &Hex, nullptr, {}});
     std::size_t& Reached = FSlots.get_deleter().Reached;
     Reached = std::max(Reached, FFill + Size);
     FFill = (FFill + Size + kLine - 1) / kLine * kLine + kLine;
 }
 
-void TLaneBatch::Run()
+bool TLaneBatch::ReserveStream(std::span<const THashEngineClass* const> Classes, std::size_t InFlight)
+{
+    if (FReserved)
+        throw std::logic_error("a lane batch stream reserved twice");
+    if (FBudget == nullptr || Classes.size() != 1 || FStreams == kStreams || Full())
+        return false;
+    // Every lane has a piece of the file in flight, so the lanes must hold on long
+    // messages alone.
+    const TLanes* Lanes = LanesOf(*Classes[0]);
+    if (Lanes == nullptr || !Lanes->Pays(kMessages) || InFlight < Lanes->Holds())
+        return false;
+    FReserved = FBudget->Take();
+    // The first stream of a batch says how many it waits for before it runs: as many
+    // as were in flight for this thread then, so that other threads get their share.
+    if (FReserved && FStreams == 0)
+        FStreamTarget = std::min(kStreams, std::max(InFlight, Lanes->Holds()));
+    return FReserved;
+}
+
+void TLaneBatch::KeepStream(
+    TLaneStream& Stream, std::span<const THashEngineClass* const> Classes, std::vector<std::string>& Hex)
+{
+    if (!FReserved || Classes.size() != 1)
+        throw std::logic_error("a lane batch stream kept without a reservation");
+    if (!FStreamBuffers) {
+        FStreamBuffers = {static_cast<std::uint8_t*>(std::aligned_alloc(4096, kStreams * FPieceSize)), TWipeAndFree()};
+        if (!FStreamBuffers)
+            throw std::bad_alloc();
+    }
+    // The lowest free buffer: a run that carries streams over keeps theirs.
+    std::size_t Slot = 0;
+    while (FBuffersUsed & (std::uint32_t{1} << Slot))
+        ++Slot;
+    std::uint8_t* const Buffer = FStreamBuffers.get() + Slot * FPieceSize;
+    TBatchMessage Message;
+    Message.Classes = Classes;
+    Message.Hex = &Hex;
+    Message.Stream = &Stream;
+    Message.Buffer = {Buffer, FPieceSize};
+    FKept.push_back(Message);
+    FBuffersUsed |= std::uint32_t{1} << Slot;
+    ++FStreams;
+    FReserved = false;
+    std::size_t& Reached = FStreamBuffers.get_deleter().Reached;
+    Reached = std::max(Reached, (Slot + 1) * FPieceSize);
+}
+
+void TLaneBatch::DropStream()
+{
+    if (FReserved)
+        FBudget->Give(1);
+    FReserved = false;
+}
+
+bool TLaneBatch::Carried(const TLaneStream& Stream) const
+{
+    return std::any_of(
+        FKept.begin(), FKept.end(), [&](const TBatchMessage& Message) { return Message.Stream == &Stream; });
+}
+
+void TLaneBatch::Run(bool Carry)
 {
     // Emptied however this ends: the files' items are finished either way.
+    // A stream's buffer holds the last piece its lane read, of a version vouched for or
+    // not: wiped here, and its budget given back.
+    // A stream carried over keeps its buffer, its budget and its place; a run that
+    // throws carries nothing.
     struct TEmpty {
-        std::vector<TBatchMessage>& Kept;
-        std::uint64_t& Generation;
-        std::size_t& Fill;
+        TLaneBatch& Batch;
+        bool Keep = true;
         ~TEmpty()
         {
-            Kept.clear();
-            ++Generation;
-            Fill = 0;
+            std::vector<TBatchMessage> Carried;
+            for (TBatchMessage& Message : Batch.FKept) {
+                if (Message.Stream == nullptr)
+                    continue;
+                if (Keep && Message.Carried) {
+                    Carried.push_back(Message);
+                    continue;
+                }
+                SecureZero(Message.Buffer.data(), Message.Buffer.size());
+                SecureZeroObject(Message.Chain);
+                const auto Slot =
+                    static_cast<std::size_t>(Message.Buffer.data() - Batch.FStreamBuffers.get()) / Batch.FPieceSize;
+                Batch.FBuffersUsed &= ~(std::uint32_t{1} << Slot);
+                Batch.FBudget->Give(1);
+                --Batch.FStreams;
+            }
+            Batch.FStreamTarget = kStreams;
+            Batch.FKept.clear();
+            Batch.FKept.insert(Batch.FKept.end(), Carried.begin(), Carried.end());
+            for (TBatchMessage& Message : Carried)
+                SecureZeroObject(Message.Chain);
+            ++Batch.FGeneration;
+            Batch.FFill = 0;
         }
-    } Empty{FKept, FGeneration, FFill};
+    } Empty{*this};
     for (TBatchMessage& Message : FKept)
-        Message.Hex->assign(Message.Classes.size(), std::string());
+        if (!Message.Carried)
+            Message.Hex->assign(Message.Classes.size(), std::string());
     // Each algorithm once, however many files ask for it.
     std::vector<const THashEngineClass*> Seen;
     try {
@@ -213,11 +454,12 @@ void TLaneBatch::Run()
             for (const THashEngineClass* Class : Message.Classes) {
                 if (std::find(Seen.begin(), Seen.end(), Class) == Seen.end()) {
                     Seen.push_back(Class);
-                    RunAlgorithm(*Class);
+                    RunAlgorithm(*Class, Carry);
                 }
             }
         }
     } catch (...) {
+        Empty.Keep = false;
         // A lane set left midway holds lanes of this batch that the next would finish
         // as its own: drop them all (each wipes itself).
         FLanes.clear();
@@ -225,23 +467,28 @@ void TLaneBatch::Run()
     }
 }
 
-void TLaneBatch::RunAlgorithm(const THashEngineClass& Class)
+void TLaneBatch::RunAlgorithm(const THashEngineClass& Class, bool Carry)
 {
-    std::vector<const TBatchMessage*> Messages;
-    for (const TBatchMessage& Message : FKept)
-        if (std::find(Message.Classes.begin(), Message.Classes.end(), &Class) != Message.Classes.end())
+    std::vector<TBatchMessage*> Messages;
+    bool AnyCarried = false;
+    for (TBatchMessage& Message : FKept)
+        if (std::find(Message.Classes.begin(), Message.Classes.end(), &Class) != Message.Classes.end()) {
             Messages.push_back(&Message);
+            AnyCarried = AnyCarried || Message.Carried;
+        }
     const auto Store = [&](const TBatchMessage& Message, const std::string& Hex) {
         for (std::size_t I = 0; I < Message.Classes.size(); ++I)
             if (Message.Classes[I] == &Class)
                 (*Message.Hex)[I] = Hex;
     };
 
-    if (TLanes* Lanes = LanesOf(Class); Lanes != nullptr && Lanes->Pays(Messages.size())) {
+    // A stream carried over resumes in a lane, whatever else the run holds.
+    if (TLanes* Lanes = LanesOf(Class); Lanes != nullptr && (AnyCarried || Lanes->Pays(Messages.size()))) {
         std::vector<std::string> Hex(Messages.size());
-        Lanes->Digest(Messages, Hex, FCase);
+        Lanes->Digest(Messages, Hex, FCase, Carry);
         for (std::size_t I = 0; I < Messages.size(); ++I)
-            Store(*Messages[I], Hex[I]);
+            if (!Messages[I]->Carried)
+                Store(*Messages[I], Hex[I]);
         return;
     }
     std::unique_ptr<THashEngine>& Engine = FEngines[&Class];
@@ -249,6 +496,10 @@ void TLaneBatch::RunAlgorithm(const THashEngineClass& Class)
         Engine.reset(Class.Create(nullptr));
     for (const TBatchMessage* Message : Messages) {
         Engine->Init();
+        if (Message->Stream != nullptr) {
+            Store(*Message, StreamAlone(*Engine, *Message, FCase));
+            continue;
+        }
         // A kept file is at most one piece, and pieces fit Update's count.
         Engine->Update(Message->Data, static_cast<std::uint32_t>(Message->Size));
         Store(*Message, FinishToHex(*Engine, FCase));

@@ -63,6 +63,55 @@ void CloseInput(TInput& Input, TReadResult& Result)
     }
 }
 
+std::ptrdiff_t TStreamedRead::Read(std::span<std::uint8_t> Buffer) noexcept
+{
+    if (FOver)
+        return kFailed;
+    try {
+        // C1: cancelled, the file ends here with no digest and nothing to vouch for; the
+        // source closes when it goes.
+        if (FControl != nullptr && FControl->Cancelled.load(std::memory_order_relaxed)) {
+            Result = {TSourceStatus::ReadFailed, kCancelled, FBytes};
+            FOver = true;
+            return kFailed;
+        }
+        const ssize_t Got = Input.Source.Read(Buffer.data(), Buffer.size());
+        if (Got > 0) {
+            FBytes += static_cast<std::uint64_t>(Got);
+            if (FControl != nullptr)
+                FControl->BytesRead.fetch_add(static_cast<std::uint64_t>(Got), std::memory_order_relaxed); // C2
+            return Got;
+        }
+        // Only a read of 0 bytes tells that a file is whole; then its version says whether
+        // what was read is one content of it.
+        Result = Got == 0 ? TReadResult{TSourceStatus::Ok, 0, FBytes}
+                          : TReadResult{TSourceStatus::ReadFailed, Input.Source.Error(), FBytes};
+        CloseInput(Input, Result);
+        if (Result.Status == TSourceStatus::Ok) {
+            FOver = true;
+            return kEnd;
+        }
+        // The process was stopped meanwhile and gave its lease back: the file is read
+        // again, from the same open file, rather than failed.
+        if (Result.Status == TSourceStatus::Stopped) {
+            if (FControl != nullptr && FControl->Cancelled.load(std::memory_order_relaxed)) {
+                Result = {TSourceStatus::ReadFailed, kCancelled, 0}; // C1: not read again
+            } else if (const TSourceStatus Again = Input.Source.Restart(); Again != TSourceStatus::Ok) {
+                Result = {Again, Input.Source.Error(), 0};
+            } else {
+                Input.Size = Input.Source.SizeHint();
+                FBytes = 0;
+                Result = {TSourceStatus::ReadFailed, kCancelled, 0};
+                return kAgain;
+            }
+        }
+    } catch (...) {
+        Result = {TSourceStatus::ReadFailed, ENOMEM, FBytes};
+    }
+    FOver = true;
+    return kFailed;
+}
+
 TFileReader::TFileReader(std::size_t PieceSize, TRunControl* Control)
     : FPieceSize(PieceSizeFor(PieceSize)), FControl(Control)
 {
@@ -82,17 +131,27 @@ TReadResult TFileReader::Feed(const std::string& Name, const TSourceOptions& Opt
 TReadResult TFileReader::Feed(const std::string& Name, const TSourceOptions& Options,
     std::span<THashEngine* const> Engines, THelpBoard* Board, TReadProgress* Progress, TKeep* Keep)
 {
-    if (Keep != nullptr)
+    if (Keep != nullptr) {
         Keep->Kept = false;
+        Keep->Streamed = false;
+    }
     // C1: a file not yet opened when the run is cancelled is not opened at all.
     if (Cancelled())
         return {TSourceStatus::ReadFailed, kCancelled, 0};
     // The open never waits; what the file is, and so whether its reads may, comes from
     // the descriptor.
-    TInput Input;
+    std::optional<TInput> Own;
+    TInput& Input = Keep != nullptr && Keep->Stream != nullptr ? Keep->Stream->Input : Own.emplace();
     TReadResult Result = OpenInput(Name, Options, Input);
     if (Result.Status != TSourceStatus::Ok)
         return Result;
+    // A file that fstat says takes more than one read, and that is sure to be a regular
+    // file by its descriptor, is left to its lane: it is read, and vouched for, there.
+    if (Keep != nullptr && Keep->Stream != nullptr && !Input.IsStdin && !Input.Source.MayWait()
+        && Input.Size >= static_cast<std::int64_t>(FPieceSize)) {
+        Keep->Streamed = true;
+        return Result;
+    }
     if (Keep != nullptr && Keep->BeforeWaiting && Input.Source.MayWait())
         Keep->BeforeWaiting(true);
     for (;;) {

@@ -62,6 +62,27 @@ TReadResult OpenInput(const std::string& Name, const TSourceOptions& Options, TI
 // read cannot be vouched for as one content.
 void CloseInput(TInput& Input, TReadResult& Result);
 
+// A regular file longer than a piece, opened by TFileReader::Feed and left unread for a
+// lane set to read as its lane asks (TLaneStream). Its reads are checked as Feed checks
+// them: the run's cancel before each piece, and at the end the version, through
+// CloseInput; only then does Read say kEnd. A stop that gave the lease back reads the file
+// again from the same open file (kAgain), as Feed does.
+class TStreamedRead final : public TLaneStream {
+public:
+    explicit TStreamedRead(TRunControl* Control) : FControl(Control) {}
+    std::ptrdiff_t Read(std::span<std::uint8_t> Buffer) noexcept override;
+
+    TInput Input;
+    // How the read went: not Ok until Read has said kEnd, and Bytes the length of the
+    // version vouched for.
+    TReadResult Result{TSourceStatus::ReadFailed, kCancelled, 0};
+
+private:
+    TRunControl* const FControl;
+    std::uint64_t FBytes = 0;
+    bool FOver = false;
+};
+
 class TFileReader {
 public:
     // 256 KiB: large enough that the system calls cost little beside the hashing,
@@ -99,6 +120,11 @@ public:
         // untouched; the caller hands the slot back to the batch with Keep.
         bool Kept = false;
         TLaneSlot Slot;
+        // Where a named regular file of a piece or more may be left open and unread, to
+        // be read as a stream (nullptr: nowhere); Feed opens every file into its Input
+        // then. Streamed: so it was, and Feed read nothing and touched no engine.
+        TStreamedRead* Stream = nullptr;
+        bool Streamed = false;
         // Runs before this thread could wait: before the first read of what is not a
         // regular file (a FIFO, a terminal, a device: known from the open descriptor),
         // and before a file is fed through a piece job (WaitsOnStream tells which).

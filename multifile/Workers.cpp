@@ -20,18 +20,22 @@ unsigned ProcessorsAvailable()
     return Online > 0 ? static_cast<unsigned>(Online) : 1;
 }
 
-// Sixteen items per thread beyond a full lane batch: enough that a thread finding the
-// head busy or parked has others to take, that threads seldom sleep between tiny files,
-// and that every thread's batch can fill; an item holds a name, its engines and its
-// digests, never file bytes, so the window costs little memory.
+// Sixteen items per thread beyond four full lane batches (small files and streams):
+// enough that a thread finding the head busy or parked has others to take, that threads
+// seldom sleep between tiny files, and that every thread's batch can fill; an item holds
+// a name, its engines and its digests, never file bytes, so the window costs little
+// memory. Streams carried from run to run stay parked, and the lines after the oldest
+// wait behind it: with room for one batch only, the window filled behind it, the
+// threads ran out of files and ran their batches to the end with their lanes emptying
+// (2,000 files of 4 KiB to 2 MiB, md5, -j 2: 144 against 108 ms with four).
 // More threads than processors only take turns on them: each costs its buffers and
 // wakes the others for nothing, so Jobs beyond what can run gets what can run.
 TOrderedRun::TOrderedRun(unsigned Jobs, TReadProgress& Progress, THexCase Case)
     : FJobs(std::min(Jobs != 0 ? Jobs : ProcessorsAvailable(), ProcessorsAvailable())), FCase(Case),
       FProgress(Progress),
-      FItems((16 + TLaneBatch::kMessages) * std::size_t{FJobs} + 16),
+      FItems((16 + 4 * (TLaneBatch::kMessages + TLaneBatch::kStreams)) * std::size_t{FJobs} + 16),
       FReader(TFileReader::kDefaultPiece, &FControl),
-      FLanes(Case)
+      FLanes(Case, FStreamBudget)
 {
 }
 
@@ -77,8 +81,13 @@ void TOrderedRun::Append(bool Read, std::string Path, std::vector<const THashEng
     if (Read && ++FReadItems == 2)
         StartThreads();
     // A sleeping thread is woken only when there is an item for it beside the one this
-    // thread will take: handing a tiny file over costs more than reading it here.
-    if (Index + 1 - FClaimed.load(std::memory_order_acquire) >= 2)
+    // thread will take: handing a tiny file over costs more than reading it here. But a
+    // stream parked in a batch may hold the head for long, and with the window full this
+    // thread works each item it adds itself until the head is done: while streams are
+    // out, the one item goes to whoever is idle, or all of them would go to this thread
+    // alone (seen as runs on one core of two, a third of the time).
+    const std::uint64_t Unclaimed = Index + 1 - FClaimed.load(std::memory_order_acquire);
+    if (Unclaimed >= 2 || (Unclaimed == 1 && Index + 1 - FFinished == FItems.size() && FStreamBudget.Out()))
         Wake();
     // On one thread nobody else would start it: work starts at once, as it would with
     // one tool per file, rather than once the window is full.
@@ -167,6 +176,35 @@ void TOrderedRun::Work(std::uint64_t Index, TFileReader& Reader, TLanes& Lanes, 
             // before this one that is done or can be done without a stream (W8).
             TFileReader::TKeep Keep;
             Keep.Batch = Lanes.Batch.Worth(Item.Classes) ? &Lanes.Batch : nullptr;
+            // A file longer than a piece goes to the lanes only beside enough others: this
+            // thread's streams and its share of the items no thread has claimed yet, shared
+            // with the threads not busy with a batch of their own (W10). The counts may be
+            // stale, which costs speed, never a digest.
+            std::unique_ptr<TStreamedRead> Stream;
+            struct TReservation {
+                TLaneBatch& Batch;
+                bool Held;
+                ~TReservation()
+                {
+                    if (Held)
+                        Batch.DropStream();
+                }
+            } Reserved{Lanes.Batch, false};
+            if (Keep.Batch != nullptr) {
+                const std::uint64_t Unclaimed =
+                    FAdded.load(std::memory_order_acquire) - FClaimed.load(std::memory_order_acquire);
+                const unsigned Busy = FRunningBatches.load(std::memory_order_relaxed); // W10
+                const unsigned Sharing = FJobs > Busy ? FJobs - Busy : 1;
+                const std::uint64_t Share = Lanes.Batch.Streams() + (Unclaimed + Sharing) / Sharing;
+                const std::size_t InFlight = FJobs == 1
+                    ? TLaneBatch::kStreams
+                    : static_cast<std::size_t>(std::min<std::uint64_t>(Share, TLaneBatch::kStreams));
+                Reserved.Held = Lanes.Batch.ReserveStream(Item.Classes, InFlight);
+                if (Reserved.Held) {
+                    Stream = std::make_unique<TStreamedRead>(&FControl);
+                    Keep.Stream = Stream.get();
+                }
+            }
             Keep.BeforeWaiting = [this, &Lanes, &Item, Index](bool WaitsOnStream) {
                 RunParked(Lanes);
                 if (!WaitsOnStream)
@@ -178,12 +216,21 @@ void TOrderedRun::Work(std::uint64_t Index, TFileReader& Reader, TLanes& Lanes, 
             };
             Item.Outcome.Read =
                 Reader.Feed(Item.Path, Item.Options, Engines, FJobs > 1 ? this : nullptr, Progress, &Keep);
+            if (Keep.Streamed) {
+                Lanes.Batch.KeepStream(*Stream, Item.Classes, Item.Outcome.Hex);
+                Reserved.Held = false;
+                Item.LaneStream = std::move(Stream);
+                Lanes.Parked.push_back(&Item); // W7: read, and done, when its batch runs
+                if (Lanes.Batch.Full())
+                    RunParked(Lanes, true);
+                return;
+            }
             if (Keep.Kept) {
                 Lanes.Batch.Keep(
                     Keep.Slot, static_cast<std::size_t>(Item.Outcome.Read.Bytes), Item.Classes, Item.Outcome.Hex);
                 Lanes.Parked.push_back(&Item); // W7: not done until its batch runs
                 if (Lanes.Batch.Full())
-                    RunParked(Lanes);
+                    RunParked(Lanes, true);
                 return;
             }
             if (Item.Outcome.Read.Status == TSourceStatus::Ok) {
@@ -200,17 +247,34 @@ void TOrderedRun::Work(std::uint64_t Index, TFileReader& Reader, TLanes& Lanes, 
     Wake(); // W4
 }
 
-bool TOrderedRun::RunParked(TLanes& Lanes) noexcept
+bool TOrderedRun::RunParked(TLanes& Lanes, bool Carry) noexcept
 {
     if (Lanes.Parked.empty())
         return false;
     std::exception_ptr Failure;
+    FRunningBatches.fetch_add(1, std::memory_order_relaxed); // W10
     try {
-        Lanes.Batch.Run();
+        Lanes.Batch.Run(Carry);
     } catch (...) {
         Failure = std::current_exception(); // W6: each parked item reports it in its turn
     }
+    FRunningBatches.fetch_sub(1, std::memory_order_relaxed); // W10
+    std::size_t Still = 0;
     for (TItem* Item : Lanes.Parked) {
+        // W7: a stream carried over stays parked, unread beyond a piece's edge, for the
+        // batch's next run.
+        if (!Failure && Item->LaneStream && Lanes.Batch.Carried(*Item->LaneStream)) {
+            Lanes.Parked[Still++] = Item;
+            continue;
+        }
+        if (Item->LaneStream) {
+            // W7: a stream's digest stands only where its reading ended vouched for; the
+            // file is closed by now, or here.
+            Item->Outcome.Read = Item->LaneStream->Result;
+            if (Item->Outcome.Read.Status != TSourceStatus::Ok)
+                Item->Outcome.Hex.clear();
+            Item->LaneStream.reset();
+        }
         if (Failure) {
             Item->Outcome.Hex.clear();
             Item->Failure = Failure;
@@ -218,7 +282,7 @@ bool TOrderedRun::RunParked(TLanes& Lanes) noexcept
         FFilesFinished.fetch_add(1, std::memory_order_relaxed); // W9: before kDone
         Item->State.store(kDone, std::memory_order_release); // W3, W7: its digests are out
     }
-    Lanes.Parked.clear();
+    Lanes.Parked.resize(Still);
     Wake(); // W4
     return true;
 }
@@ -314,7 +378,7 @@ void TOrderedRun::WorkerLoop() noexcept
 {
     // Its ring is made by the first file it reads.
     TFileReader Reader(TFileReader::kDefaultPiece, &FControl);
-    TLanes Lanes(FCase); // its batch buffers likewise
+    TLanes Lanes(FCase, FStreamBudget); // its batch buffers likewise
     for (;;) {
         const std::uint32_t Seen = FWake.load(std::memory_order_acquire); // W4: before looking
         // Stopping: the run is over, whether or not items are parked here; nobody waits

@@ -33,7 +33,15 @@
 //     thread runs its batch when the batch is full, when it finds no item to claim, and
 //     before it could wait (helping or owning a piece job, opening or reading what may
 //     be a FIFO or a device, or sleeping), so a parked item never keeps the caller's
-//     thread waiting on a thread that waits itself.
+//     thread waiting on a thread that waits itself. A parked file longer than a piece
+//     (a stream) is open and unread until its batch runs, when that thread reads it:
+//     its Outcome.Read is written then, from how the stream's reading went, before kDone.
+//     A run of a full batch, after which the thread goes on claiming, may carry a
+//     stream over, suspended at a piece's edge, still parked, to its next run; every
+//     other run (no item to claim, before waiting) finishes every parked item.
+//     It is taken as a stream only when as many files as its lanes need to hold are in
+//     flight (this thread's streams, and items no thread has claimed yet), or on one
+//     thread, where nobody else could read it meanwhile.
 //  W8 Lines come out before a read that may wait: when the caller's thread is about to
 //     read a stream (a FIFO, a terminal, a device: known from the open descriptor), it
 //     first finishes every item before that one, waiting for those other threads are
@@ -44,7 +52,11 @@
 //  W9 FFilesFinished counts each item that reads a file once, whatever its outcome,
 //     incremented (relaxed) before the item is made kDone (W3): the caller's thread,
 //     once it has finished an item, sees its count in. Elsewhere a figure only.
-// Cancel and the byte count are the run's TRunControl (C1, C2 in Pieces.h).
+//  W10 FRunningBatches counts the threads inside their batch's run, moved (relaxed) on
+//     the way in and out: a figure that only sizes a thread's share of the files in
+//     flight; no item's state depends on it.
+// Cancel and the byte count are the run's TRunControl (C1, C2 in Pieces.h); the stream
+// budget is B1 (LaneBatch.h).
 //
 // Jobs: never more threads than processors this process may run on; on one, the
 // caller's thread works each item as soon as it is added.
@@ -135,13 +147,18 @@ private:
         std::exception_ptr Failure;
         // Kept from item to item: an engine per algorithm this slot has needed.
         std::map<const THashEngineClass*, std::unique_ptr<THashEngine>> Engines;
+        // A parked file read as a stream by its thread's batch (W7), open until then.
+        std::unique_ptr<TStreamedRead> LaneStream;
     };
 
     // A thread's kept small files and the items they belong to (W7).
     struct TLanes {
         // Room for a full batch from the start: parking never allocates, so a kept file
         // is always parked with its item.
-        explicit TLanes(THexCase Case) : Batch(TFileReader::kDefaultPiece, Case) { Parked.reserve(TLaneBatch::kMessages); }
+        TLanes(THexCase Case, TStreamBudget& Budget) : Batch(TFileReader::kDefaultPiece, Case, &Budget)
+        {
+            Parked.reserve(TLaneBatch::kMessages + TLaneBatch::kStreams);
+        }
         TLaneBatch Batch;
         std::vector<TItem*> Parked;
     };
@@ -157,8 +174,10 @@ private:
     void Work(std::uint64_t Index, TFileReader& Reader, TLanes& Lanes, TReadProgress* Progress) noexcept;
     // The caller's thread, inside item Index, finishes the items before it (W8).
     void FinishBefore(std::uint64_t Index);
-    // Digests the parked items and makes them kDone; false when none was parked.
-    bool RunParked(TLanes& Lanes) noexcept;
+    // Digests the parked items and makes them kDone; false when none was parked. Carry:
+    // the batch is full and this thread goes on claiming items, so streams may be
+    // carried over to its next run, parked still (W7).
+    bool RunParked(TLanes& Lanes, bool Carry = false) noexcept;
     void WorkerLoop() noexcept;
     void StartThreads();
     void Wake();
@@ -175,7 +194,9 @@ private:
     std::atomic<std::uint32_t> FWake{0};    // W4
     std::atomic<bool> FStopping{false};
     TRunControl FControl; // C1, C2; before the readers, which keep its address
+    TStreamBudget FStreamBudget{TFileReader::kDefaultPiece}; // B1; before the batches
     alignas(64) std::atomic<std::uint64_t> FFilesFinished{0}; // W9
+    std::atomic<unsigned> FRunningBatches{0}; // W10
     TFileReader FReader; // the caller's
     TLanes FLanes;       // the caller's
     // Files that take more than one read and welcome help, with how many threads help

@@ -2,7 +2,9 @@
 // lane path this run chose (ORVANTA_CPU picks AVX-512, AVX2 or the portable lanes; the
 // tests run under each) and on the portable lanes: every length 0-300 in every lane,
 // messages fed in pieces across 256 KiB, lanes refilled as soon as they are done, and
-// messages handed between a lane and a single-stream engine at a block edge.
+// messages handed between a lane and a single-stream engine at a block edge. Then the
+// batches of orvanta-sum's threads with files read as streams beside whole small files,
+// on the lane path this run chose.
 
 #include "engine/DigestText.h"
 #include "engine/HashEngine.h"
@@ -13,7 +15,9 @@
 #include "engine/Hashsha1.h"
 #include "engine/Hashsha256.h"
 #include "engine/Hashsha512.h"
+#include "engine/EngineClass.h"
 #include "engine/lanes/LaneHash.h"
+#include "multifile/LaneBatch.h"
 #include "platform/HexText.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +26,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -357,6 +363,260 @@ TYPED_TEST(LaneHashTest, CallsOutOfTurnAreRefused)
     EXPECT_THROW(Set.Start(Set.Lanes()), EHashEngine);
     const typename TypeParam::TState Chain{};
     EXPECT_THROW(Set.Resume(1, Chain, 1), EHashEngine) << "not whole blocks";
+}
+
+
+// A file as a lane batch reads it: reads of the sizes in Reads, in turn (the last one
+// repeated), up to the end of Bytes, then kEnd. After AgainAfter reads it says kAgain
+// once and gives Second from its start instead; after FailAfter reads it says kFailed.
+struct TTestStream final : multifile::TLaneStream {
+    static constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max();
+    std::vector<std::uint8_t> Bytes;
+    std::vector<std::uint8_t> Second;
+    std::vector<std::size_t> Reads{std::numeric_limits<std::size_t>::max()};
+    std::size_t AgainAfter = kNever;
+    std::size_t FailAfter = kNever;
+
+    std::size_t Offset = 0;
+    std::size_t Calls = 0;
+    bool Over = false;
+    bool ReadAfterOver = false;
+
+    std::ptrdiff_t Read(std::span<std::uint8_t> Buffer) noexcept override
+    {
+        if (Over)
+            ReadAfterOver = true;
+        const std::size_t Call = Calls++;
+        if (Call == FailAfter) {
+            Over = true;
+            return kFailed;
+        }
+        if (Call == AgainAfter) {
+            Bytes = Second;
+            Offset = 0;
+            return kAgain;
+        }
+        const std::size_t Size = std::min({Reads[std::min(Call, Reads.size() - 1)], Buffer.size(), Bytes.size() - Offset});
+        if (Size == 0) {
+            Over = true;
+            return kEnd;
+        }
+        std::copy_n(Bytes.data() + Offset, Size, Buffer.data());
+        Offset += Size;
+        return static_cast<std::ptrdiff_t>(Size);
+    }
+    // What its digest must be: that of the version read to the end, none if it failed.
+    template <class TEngine>
+    std::string Expected() const
+    {
+        return FailAfter != kNever ? std::string() : SingleStream<TEngine>(AgainAfter != kNever ? Second : Bytes);
+    }
+};
+
+// A stream as a table gives it: its length, and how it is read.
+struct TStreamCase {
+    std::size_t Length;
+    std::vector<std::size_t> Reads;
+    std::size_t AgainAfter = TTestStream::kNever;
+    std::size_t FailAfter = TTestStream::kNever;
+};
+
+template <class TEngine>
+class LaneBatchTest : public ::testing::Test {
+protected:
+    // A small piece, so that streams cross many piece edges in a few blocks.
+    static constexpr std::size_t kPiece = 4096;
+    static std::size_t Lanes() { return LanePathFor<typename TEngine::TFramingTraits>().Lanes; }
+    const THashEngineClass* const Class = &ClassOf<TEngine>();
+    std::span<const THashEngineClass* const> Classes() const { return {&Class, 1}; }
+
+    // Small files of SmallSizes kept first, so that the streams start from lane
+    // SmallSizes.size() on, then the streams; every digest against the engine's.
+    void ExpectRight(const std::vector<std::size_t>& SmallSizes, const std::vector<TStreamCase>& Cases,
+        std::uint32_t Seed)
+    {
+        multifile::TStreamBudget Budget(kPiece);
+        multifile::TLaneBatch Batch(kPiece, THexCase::Upper, &Budget, true);
+        std::vector<std::vector<std::uint8_t>> Small;
+        std::vector<TTestStream> Streams(Cases.size());
+        std::vector<std::vector<std::string>> Hex(SmallSizes.size() + Cases.size());
+        for (std::size_t I = 0; I < SmallSizes.size(); ++I) {
+            Small.push_back(Bytes(SmallSizes[I], Seed + static_cast<std::uint32_t>(I)));
+            const multifile::TLaneSlot Slot = Batch.Reserve();
+            std::copy(Small[I].begin(), Small[I].end(), Slot.Space.begin());
+            Batch.Keep(Slot, Small[I].size(), Classes(), Hex[I]);
+        }
+        for (std::size_t I = 0; I < Cases.size(); ++I) {
+            TTestStream& S = Streams[I];
+            S.Bytes = Bytes(Cases[I].Length, Seed + 100 + static_cast<std::uint32_t>(I));
+            S.Second = Bytes(Cases[I].Length + 70, Seed + 200 + static_cast<std::uint32_t>(I));
+            S.Reads = Cases[I].Reads;
+            S.AgainAfter = Cases[I].AgainAfter;
+            S.FailAfter = Cases[I].FailAfter;
+            ASSERT_TRUE(Batch.ReserveStream(Classes(), Cases.size()));
+            Batch.KeepStream(S, Classes(), Hex[Small.size() + I]);
+        }
+        Batch.Run();
+        EXPECT_TRUE(Batch.Empty());
+        for (std::size_t I = 0; I < Small.size(); ++I)
+            EXPECT_EQ(Hex[I], std::vector<std::string>{SingleStream<TEngine>(Small[I])}) << "small file " << I;
+        for (std::size_t I = 0; I < Cases.size(); ++I) {
+            const std::string Expected = Streams[I].template Expected<TEngine>();
+            EXPECT_EQ(Hex[Small.size() + I], std::vector<std::string>{Expected})
+                << "stream " << I << " of " << Cases[I].Length << " bytes, from lane " << Small.size();
+            EXPECT_FALSE(Streams[I].ReadAfterOver) << "stream " << I;
+        }
+    }
+};
+
+TYPED_TEST_SUITE(LaneBatchTest, TLaneEngines);
+
+// Streams that end just before, on and after piece edges and padding edges, read in
+// whole pieces and in short reads that leave a partial block at a piece's edge, starting
+// from every lane position beside small files; the short ones finish first, and the
+// long ones are then left alone and handed back to the engine at a piece's edge (or go
+// on in the lanes where a partial block is held).
+TYPED_TEST(LaneBatchTest, StreamsAcrossPieceEdgesFromEveryLane)
+{
+    constexpr std::size_t P = TestFixture::kPiece;
+    const std::size_t B = TypeParam::kBlockSize;
+    const std::vector<TStreamCase> Cases{{P, {P}}, {P + 1, {P}}, {2 * P - 1, {P}}, {3 * P + B - 8, {P}},
+        {5 * P + 17, {P, 100, P, 7}}, {P + B, {B + 3}}, {0, {P}}, {17 * P + 5, {P}}, {11 * P, {P, P - 1}}};
+    for (std::size_t Lane = 0; Lane < this->Lanes() && Lane < multifile::TLaneBatch::kMessages; ++Lane) {
+        std::vector<std::size_t> Small;
+        for (std::size_t I = 0; I < Lane; ++I)
+            Small.push_back((I * 977 + 300) % P);
+        this->ExpectRight(Small, Cases, static_cast<std::uint32_t>(Lane * 1000));
+    }
+}
+
+// A stream read again from its start (a stop gave the lease back) ends with the digest
+// of what it gave the second time; one that fails gives none; neither disturbs the
+// others, whether it happens in a lane or after the hand-back to the engine.
+TYPED_TEST(LaneBatchTest, StreamsReadAgainOrFailedLeaveTheOthersRight)
+{
+    constexpr std::size_t P = TestFixture::kPiece;
+    const std::vector<TStreamCase> Cases{{3 * P, {P}, 0}, {4 * P + 9, {P}, 2}, {2 * P, {P}, TTestStream::kNever, 0},
+        {6 * P, {P}, TTestStream::kNever, 3}, {5 * P, {P}}, {40 * P + 1, {P}, 32}, {30 * P, {P}, TTestStream::kNever, 28},
+        {2 * P + 1, {P}}};
+    this->ExpectRight({100, 2000, P - 1}, Cases, 5);
+    this->ExpectRight({}, Cases, 6);
+    // Alone, and so in the engine, when it fails.
+    this->ExpectRight({}, {{2 * P, {P}}, {20 * P, {P}, TTestStream::kNever, 12}}, 7);
+}
+
+// A run that may carry streams over leaves those its lanes would run too few of
+// suspended at a piece's edge (the one left alone at least); they go on in lanes of the
+// next run beside what was kept meanwhile, and may be carried again, read again from
+// their start, or fail there. A run that may not carry finishes everything.
+TYPED_TEST(LaneBatchTest, StreamsCarriedOverFromRunToRun)
+{
+    constexpr std::size_t P = TestFixture::kPiece;
+    multifile::TStreamBudget Budget(P);
+    multifile::TLaneBatch Batch(P, THexCase::Upper, &Budget, true);
+    // Per run: the streams that join it (length, and after how many of its reads it is
+    // read again or fails).
+    const std::vector<std::vector<TStreamCase>> Runs{
+        {{P, {P}}, {3 * P, {P}}, {40 * P + 5, {P}}},
+        {{2 * P, {P}}, {60 * P, {P}, 50}},
+        {{P + 1, {P}}, {30 * P, {P}, TTestStream::kNever, 20}},
+        {{4 * P, {P}}, {20 * P + 64, {P}}},
+        {}};
+    std::vector<std::unique_ptr<TTestStream>> Streams;
+    std::vector<std::unique_ptr<std::vector<std::string>>> Hex;
+    std::vector<std::vector<std::uint8_t>> Small;
+    std::vector<std::unique_ptr<std::vector<std::string>>> SmallHex;
+    std::size_t Carried = 0;
+    for (std::size_t Round = 0; Round < Runs.size(); ++Round) {
+        SCOPED_TRACE(Round);
+        for (std::size_t I = 0; I < 3; ++I) {
+            Small.push_back(Bytes(500 + 700 * I, static_cast<std::uint32_t>(Round * 10 + I)));
+            SmallHex.push_back(std::make_unique<std::vector<std::string>>());
+            const multifile::TLaneSlot Slot = Batch.Reserve();
+            std::copy(Small.back().begin(), Small.back().end(), Slot.Space.begin());
+            Batch.Keep(Slot, Small.back().size(), this->Classes(), *SmallHex.back());
+        }
+        for (const TStreamCase& Case : Runs[Round]) {
+            auto S = std::make_unique<TTestStream>();
+            S->Bytes = Bytes(Case.Length, static_cast<std::uint32_t>(300 + Streams.size()));
+            S->Second = Bytes(Case.Length + 3, static_cast<std::uint32_t>(400 + Streams.size()));
+            S->AgainAfter = Case.AgainAfter;
+            S->FailAfter = Case.FailAfter;
+            Hex.push_back(std::make_unique<std::vector<std::string>>());
+            ASSERT_TRUE(Batch.ReserveStream(this->Classes(), 16));
+            Batch.KeepStream(*S, this->Classes(), *Hex.back());
+            Streams.push_back(std::move(S));
+        }
+        const bool Last = Round + 1 == Runs.size();
+        Batch.Run(!Last);
+        Carried = 0;
+        for (std::size_t I = 0; I < Streams.size(); ++I) {
+            if (Batch.Carried(*Streams[I])) {
+                ++Carried;
+                EXPECT_FALSE(Streams[I]->Over) << "stream " << I;
+                continue;
+            }
+            EXPECT_EQ(*Hex[I], std::vector<std::string>{Streams[I]->template Expected<TypeParam>()}) << "stream " << I;
+            EXPECT_FALSE(Streams[I]->ReadAfterOver) << "stream " << I;
+        }
+        for (std::size_t I = 0; I < Small.size(); ++I)
+            EXPECT_EQ(*SmallHex[I], std::vector<std::string>{SingleStream<TypeParam>(Small[I])}) << "small file " << I;
+        if (Last) {
+            EXPECT_EQ(Carried, 0u);
+        } else {
+            EXPECT_GE(Carried, 1u) << "the longest stream, left alone at least";
+        }
+        EXPECT_EQ(Batch.Empty(), Last);
+    }
+}
+
+// Streams go only where they can pay, one algorithm each, and the budget bounds them:
+// taken by a reservation, given back by DropStream and by the batch's run.
+TYPED_TEST(LaneBatchTest, StreamsAreReservedWithinTheBudget)
+{
+    constexpr std::size_t P = TestFixture::kPiece;
+    const THashEngineClass* const Two[] = {this->Class, &ClassOf<THash_md5>()};
+    multifile::TStreamBudget Budget(multifile::TStreamBudget::kBytes / 2);
+    {
+        multifile::TLaneBatch Batch(P, THexCase::Upper, &Budget, true);
+        EXPECT_FALSE(Batch.ReserveStream(Two, 16)) << "two algorithms";
+        ASSERT_TRUE(Batch.ReserveStream(this->Classes(), 16));
+        EXPECT_THROW(Batch.ReserveStream(this->Classes(), 16), std::logic_error);
+        Batch.DropStream();
+        std::vector<TTestStream> Streams(3);
+        std::vector<std::vector<std::string>> Hex(3);
+        for (std::size_t I = 0; I < 2; ++I) {
+            Streams[I].Bytes = Bytes(2 * P, static_cast<std::uint32_t>(I));
+            ASSERT_TRUE(Batch.ReserveStream(this->Classes(), 16)) << I;
+            Batch.KeepStream(Streams[I], this->Classes(), Hex[I]);
+        }
+        EXPECT_FALSE(Batch.ReserveStream(this->Classes(), 16)) << "the budget holds two";
+        EXPECT_THROW(Batch.KeepStream(Streams[2], this->Classes(), Hex[2]), std::logic_error);
+        multifile::TLaneBatch Other(P, THexCase::Upper, &Budget, true);
+        EXPECT_FALSE(Other.ReserveStream(this->Classes(), 16)) << "one budget for the whole run";
+        Batch.Run();
+        EXPECT_EQ(Hex[1], std::vector<std::string>{SingleStream<TypeParam>(Streams[1].Bytes)});
+        ASSERT_TRUE(Other.ReserveStream(this->Classes(), 16)) << "given back by the run";
+        Other.DropStream();
+        for (std::size_t I = 0; I < 2; ++I) {
+            ASSERT_TRUE(Batch.ReserveStream(this->Classes(), 16));
+            Batch.KeepStream(Streams[I], this->Classes(), Hex[I]);
+        }
+    }
+    multifile::TLaneBatch After(P, THexCase::Upper, &Budget, true);
+    EXPECT_TRUE(After.ReserveStream(this->Classes(), 16)) << "given back by a batch that never ran";
+    After.DropStream();
+
+    // Without EveryLane: only where long messages outrun the engine from this many lanes.
+    multifile::TLaneBatch Chosen(P, THexCase::Upper, &Budget);
+    const bool Portable =
+        LanePathFor<typename TypeParam::TFramingTraits>().Blocks == PortableLanePath<typename TypeParam::TFramingTraits>().Blocks;
+    if (Portable) {
+        EXPECT_FALSE(Chosen.ReserveStream(this->Classes(), 16)) << "the portable lanes gain nothing";
+    }
+    EXPECT_FALSE(Chosen.ReserveStream(this->Classes(), 1)) << "a lane alone";
+    multifile::TLaneBatch NoBudget(P, THexCase::Upper, nullptr, true);
+    EXPECT_FALSE(NoBudget.ReserveStream(this->Classes(), 16));
 }
 
 } // namespace

@@ -237,6 +237,12 @@ public:
         return Bytes;
     }
 
+    // Whether a Hungry lane holds no partial block, so that Suspend may hand it over.
+    bool AtBlockEdge(std::size_t Lane) const noexcept
+    {
+        return Lane < Slots_.size() && Slots_[Lane].Status == TLaneStatus::Hungry && Slots_[Lane].TailFill == 0;
+    }
+
     // Drops a lane's message in any state (its file could not be read): wiped, Free.
     void Abandon(std::size_t Lane) noexcept { Clear(Lane); }
 

@@ -186,6 +186,15 @@ while True:
         self.assertTrue(all(verdicts.values()), verdicts)
 
 
+class RenameRaceInLanesTest(RenameRaceTest):
+    """The same with files longer than a piece: read a piece at a time in lanes, many of
+    them open at once (always at one job), the name's bytes never credited to a
+    neighbour in its lane set."""
+
+    KEPT = 3 * 262144 + 17
+    RUNS = 10
+
+
 class Rewritten(Hostile):
     """A root-owned 0644 file that a root process rewrites in place, all A then all B,
     read by a user who may take no lease on it. The rewrites come back to back in spells
@@ -379,6 +388,14 @@ class TornWriteTest(Rewritten):
             with self.subTest(jobs=jobs):
                 self.assertEqual(tally["torn"], 0, tally)
                 self.assertGreater(tally["whole"], 0, tally)
+
+    def test_buffered_rewrites_of_files_in_lanes_are_never_digested_torn(self):
+        # Longer than a piece, and given many times: read a piece at a time by lanes
+        # (always at one job), many reads of the file open at once.
+        tallies = self.runs(3 * 262144 + 17)
+        for jobs, tally in tallies.items():
+            with self.subTest(jobs=jobs):
+                self.assertEqual(tally["torn"], 0, tally)
 
     def test_direct_rewrites_are_all_but_never_digested_torn(self):
         tallies = self.runs(102400, direct=True)  # O_DIRECT writes whole blocks
@@ -629,23 +646,38 @@ class StopSignalTest(Hostile):
             time.sleep(0.01)
 
     def test_a_stopped_run_lets_a_writer_open_the_file(self):
+        self.stopped_run_lets_a_writer_open({"big": self.SIZE, "small": 0}, [])
+
+    def test_a_stopped_run_lets_a_writer_open_files_read_in_lanes(self):
+        # Many files longer than a piece, at one job: read side by side in lanes, each
+        # under a lease of its own when the run stops, and each read again afterwards.
+        sizes = {name: self.SIZE // 8 for name in ["big"] + ["more%02d" % i for i in range(15)]}
+        self.stopped_run_lets_a_writer_open(sizes, ["-j", "1"])
+
+    def stopped_run_lets_a_writer_open(self, sizes, options):
+        """Files of these sizes (0: "small") run with these options; big is the one
+        whose lease is looked for."""
+        names = list(sizes)
         if len(base.COMMAND) > 1:
             self.skipTest("user-mode QEMU does not hand the lease-break signal on as the kernel does")
         with open("/proc/sys/fs/leases-enable") as f:
             if f.read().strip() != "1":
                 self.skipTest("leases are disabled on this system")
-        with open(self.path("big"), "wb") as f:
-            f.truncate(self.SIZE)
-        self.write("small", b"small")
+        for name, size in sizes.items():
+            if size == 0:
+                self.write(name, b"small")
+                continue
+            with open(self.path(name), "wb") as f:
+                f.truncate(size)
         if not base.ReadFaultTest.lease_granted(self.path("big")):
             self.skipTest("no read lease here")
         inode = os.stat(self.path("big")).st_ino
-        expected = base.run(["md5sum", "big", "small"], cwd=self.dir)[1]
+        expected = base.run(["md5sum"] + names, cwd=self.dir)[1]
         for sig in self.SIGNALS:
             with self.subTest(signal=sig.name):
                 # In a process group of its own, whose parent is in this session: the
                 # kernel drops the stop signals of a group it considers orphaned.
-                proc = subprocess.Popen(base.COMMAND + ["-a", "md5", "big", "small"], cwd=self.dir,
+                proc = subprocess.Popen(base.COMMAND + options + ["-a", "md5"] + names, cwd=self.dir,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=os.setpgrp)
                 opener = None
                 try:

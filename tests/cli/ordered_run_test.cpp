@@ -229,5 +229,70 @@ TEST_F(OrderedRunCancel, EveryFileEndsWithItsTrueDigestsOrCancelled)
     }
 }
 
+// Files longer than a piece with one lane algorithm, many at once: read by lanes as
+// streams where the lanes hold (always at one thread), some carried from run to run,
+// while another thread cancels once about half the bytes are read. Each file ends with
+// its true digest or cancelled with none, and none after the cancel is opened.
+TEST(OrderedRunStreams, CancelledMidwayEachFileWholeOrCancelled)
+{
+    TTempDir Dir;
+    const THashEngineClass* const Class = &EngineNamed("md5").Class();
+    struct TLong {
+        std::string Path;
+        std::size_t Size;
+        std::string Hex;
+    };
+    std::vector<TLong> Files;
+    std::uint64_t Total = 0;
+    for (std::size_t I = 0; I < 48; ++I) {
+        const std::size_t Size = I % 3 == 0 ? 6000 + 97 * I : (1 + I % 7) * kPiece + 61 * I;
+        const std::string Data = Pattern(Size, static_cast<std::uint32_t>(I));
+        std::unique_ptr<THashEngine> Engine(Class->Create(nullptr));
+        Engine->Init();
+        Engine->Update(Data.data(), static_cast<std::uint32_t>(Data.size()));
+        Files.push_back({Dir.Write("long" + std::to_string(I), Data), Size, FinishToHex(*Engine, THexCase::Lower)});
+        Total += Size;
+    }
+    for (const unsigned Jobs : {1u, 0u}) {
+        for (const bool Cancel : {false, true}) {
+            SCOPED_TRACE(std::string(Cancel ? "cancelled" : "whole") + ", jobs " + std::to_string(Jobs));
+            TProgressProbe Progress(false);
+            TOrderedRun Run(Jobs, Progress);
+            std::vector<TOutcome> Outcomes(Files.size());
+            std::atomic<bool> Over{false};
+            std::thread Canceller([&] {
+                while (Cancel && !Over.load() && Run.BytesRead() < Total / 2)
+                    std::this_thread::yield();
+                if (Cancel)
+                    Run.Cancel();
+            });
+            for (std::size_t I = 0; I < Files.size(); ++I)
+                Run.Add(Files[I].Path, {Class}, [&Outcomes, I](const TOutcome& Outcome) { Outcomes[I] = Outcome; });
+            Run.Drain();
+            Over.store(true);
+            Canceller.join();
+            std::size_t Whole = 0;
+            for (std::size_t I = 0; I < Files.size(); ++I) {
+                SCOPED_TRACE(Files[I].Path);
+                const TReadResult& Read = Outcomes[I].Read;
+                if (Read.Status == TSourceStatus::Ok) {
+                    EXPECT_EQ(Outcomes[I].Hex, std::vector<std::string>{Files[I].Hex});
+                    EXPECT_EQ(Read.Bytes, Files[I].Size);
+                    ++Whole;
+                    continue;
+                }
+                EXPECT_TRUE(Cancel);
+                EXPECT_EQ(Read.Reason(), "cancelled");
+                EXPECT_TRUE(Outcomes[I].Hex.empty());
+                EXPECT_LE(Read.Bytes, Files[I].Size);
+            }
+            EXPECT_EQ(Run.FilesFinished(), Files.size());
+            if (!Cancel) {
+                EXPECT_EQ(Whole, Files.size());
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace orvanta::multifile

@@ -1184,6 +1184,37 @@ class ParallelTest(Fixture):
             with self.subTest(jobs=jobs):
                 self.assertEqual(ours(["-a", "blake3", "-j", jobs, "--"] + operands, cwd=self.dir), one)
 
+    def test_files_longer_than_a_piece_in_lanes_give_the_same_digests(self):
+        # Files that take more than one read, among small ones, on every lane path: where
+        # their lanes hold, they are read a piece at a time in lanes beside the small
+        # files, the longest handed back to the single-stream engine at a piece's edge
+        # once they would run alone. Lengths on and around piece edges, with tails on
+        # and around the padding edges of both block sizes. -c reads them alike, and
+        # one changed (same length) FAILS.
+        piece = 262144
+        long_sizes = [piece, piece + 1, 2 * piece - 1, 2 * piece + 64 - 9, 2 * piece + 128 - 8, 4 * piece + 17,
+                      9 * piece + 3, 13 * piece]
+        names = [self.write("s%02d" % i, pattern(4096 + 3001 * i, i)) for i in range(24)]
+        names += [self.write("l%02d" % i, pattern(size, 40 + i)) for i, size in enumerate(long_sizes * 2)]
+        algorithms = [r.name for r in table() if r.name in COREUTILS]
+        changed = "l09"
+        for name in algorithms:
+            expected = run([COREUTILS[name], "--"] + names, cwd=self.dir)[1]
+            self.write("sums", expected)
+            for cpu, jobs, env in lane_runs():
+                with self.subTest(algorithm=name, cpu=cpu, jobs=jobs):
+                    self.assertEqual(ours(["-j", jobs, "-a", name, "--"] + names, cwd=self.dir, env=env),
+                                     (0, expected, b""))
+            with open(self.path(changed), "rb") as f:
+                data = f.read()
+            self.write(changed, data[:-1] + bytes([data[-1] ^ 1]))
+            checked = b"".join(b"%s: %s\n" % (n.encode(), b"FAILED" if n == changed else b"OK") for n in names)
+            for cpu, jobs, env in lane_runs():
+                with self.subTest(algorithm=name, cpu=cpu, jobs=jobs, check=True):
+                    self.assertEqual(ours(["-j", jobs, "-a", name, "-c", "sums"], cwd=self.dir, env=env),
+                                     (1, checked, (PROGRAM + ": WARNING: 1 computed checksum did NOT match\n").encode()))
+            self.write(changed, data)
+
     def test_many_small_files_are_checked_alike_on_every_lane_path_and_job_count(self):
         # -c reads through the same batches: every intact file OK, the one changed (same
         # length, so it is batched like the others) FAILED, whatever lanes ran.

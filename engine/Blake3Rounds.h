@@ -12,15 +12,19 @@
 
 namespace orvanta::blake3 {
 
+// The rounds are bound by the latency of one chain of dependent operations, not by
+// the number of them: the message word is added to A first, while B, the last word the
+// previous step wrote, is still being computed, which takes an add off every step's
+// chain (12 operations instead of 14).
 template <class TOps>
 ORVANTA_BLAKE3_STEP void LaneG(typename TOps::TReg& A, typename TOps::TReg& B, typename TOps::TReg& C,
     typename TOps::TReg& D, typename TOps::TReg X, typename TOps::TReg Y) noexcept
 {
-    A = TOps::Add(TOps::Add(A, B), X);
+    A = TOps::Add(TOps::Add(A, X), B);
     D = TOps::template Rotr<16>(TOps::Xor(D, A));
     C = TOps::Add(C, D);
     B = TOps::template Rotr<12>(TOps::Xor(B, C));
-    A = TOps::Add(TOps::Add(A, B), Y);
+    A = TOps::Add(TOps::Add(A, Y), B);
     D = TOps::template Rotr<8>(TOps::Xor(D, A));
     C = TOps::Add(C, D);
     B = TOps::template Rotr<7>(TOps::Xor(B, C));

@@ -13,8 +13,9 @@ void Blake3ManyAvx2(const std::uint8_t* const* Inputs, std::size_t Count, std::s
     std::uint64_t Counter, bool IncrementCounter, std::uint8_t Flags, std::uint8_t FlagsStart, std::uint8_t FlagsEnd,
     std::uint8_t* Out) noexcept;
 
-// Sixteen inputs side by side in ZMM registers, fewer than nine through the AVX2 ones;
-// only when CpuFeatures().Avx512Vl.
+// Thirty-two inputs side by side in ZMM registers, two groups of sixteen interleaved;
+// sixteen or fewer in one group, fewer than nine through the AVX2 ones; only when
+// CpuFeatures().Avx512Vl.
 void Blake3ManyAvx512(const std::uint8_t* const* Inputs, std::size_t Count, std::size_t Blocks,
     const std::uint32_t* Key, std::uint64_t Counter, bool IncrementCounter, std::uint8_t Flags,
     std::uint8_t FlagsStart, std::uint8_t FlagsEnd, std::uint8_t* Out) noexcept;

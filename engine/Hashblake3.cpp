@@ -100,7 +100,7 @@ TPathList RunnablePaths() noexcept
     TPathList List;
 #if defined(ORVANTA_ENGINE_X86)
     if (CpuFeatures().Avx512Vl)
-        List.Add({x86::Blake3ManyAvx512, 16, "AVX-512, 16 chunks"});
+        List.Add({x86::Blake3ManyAvx512, 32, "AVX-512, 32 chunks"});
     if (CpuFeatures().Avx2)
         List.Add({x86::Blake3ManyAvx2, 8, "AVX2, 8 chunks"});
 #endif

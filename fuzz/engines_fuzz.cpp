@@ -98,7 +98,7 @@ void FuzzLanes(const std::uint8_t* Message, std::size_t Length, std::uint32_t Se
     }
 }
 
-// BLAKE3, which no peer library has: the engine on the path it chose here (16, 8 or 4
+// BLAKE3, which no peer library has: the engine on the path it chose here (32, 8 or 4
 // chunks side by side), fed in the fuzzer's three pieces and by subtrees merged, against
 // the tree written the plain recursive way on the portable compression: a chunk is its
 // blocks in a chain, a larger span the parent of its largest power-of-two left part and

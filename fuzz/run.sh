@@ -18,7 +18,9 @@ for path in native avx2 portable; do
     mkdir -p "$corpus"
     echo "== $path path, $seconds s =="
     if [ "$path" = native ]; then unset ORVANTA_CPU; else export ORVANTA_CPU=$path; fi
-    build/fuzz/fuzz/orvanta_engines_fuzz -max_total_time="$seconds" -max_len=8192 -print_final_stats=1 -artifact_prefix=build/fuzz/ \
+    # Inputs up to 64 chunks and more: BLAKE3's widest kernel takes 17 to 32 chunks at
+    # once, its subtrees up to 64, and a shorter input never reaches them.
+    build/fuzz/fuzz/orvanta_engines_fuzz -max_total_time="$seconds" -max_len=70000 -print_final_stats=1 -artifact_prefix=build/fuzz/ \
         "$corpus" 2>&1 | grep -E 'stat::number_of_executed_units|ERROR|differs|Done' || true
 done
 

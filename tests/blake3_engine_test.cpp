@@ -132,7 +132,7 @@ TEST(Blake3Paths, EndWithThePortableOneAndTheEngineRunsTheFirst)
     }
 #if defined(ORVANTA_ENGINE_X86)
     if (Choice == TCpuChoice::Native && CpuFeatures().Avx512Vl) {
-        EXPECT_STREQ(Paths.front().Name, "AVX-512, 16 chunks");
+        EXPECT_STREQ(Paths.front().Name, "AVX-512, 32 chunks");
     } else if (Choice != TCpuChoice::Portable && CpuFeatures().Avx2) {
         EXPECT_STREQ(Paths.front().Name, "AVX2, 8 chunks");
     }

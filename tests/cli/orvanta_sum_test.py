@@ -123,7 +123,7 @@ def hardware_paths():
             "sha256": "SHA extensions" if "sha_ni" in flags else "portable",
             "sha384": "AVX-512VL" if {"avx512vl", "bmi2"} <= flags else "portable",
             "sha512": "AVX-512VL" if {"avx512vl", "bmi2"} <= flags else "portable",
-            "blake3": "AVX-512, 16 chunks" if avx512 else "AVX2, 8 chunks" if "avx2" in flags else "portable"}
+            "blake3": "AVX-512, 32 chunks" if avx512 else "AVX2, 8 chunks" if "avx2" in flags else "portable"}
 
 
 def scalar_x86_paths():

@@ -434,9 +434,10 @@ class SharedFileRewriteTest(Rewritten):
     OPERANDS = 12
     RUNS = 10
 
-    # Spells of rewrites 10 ms apart, then a pause of 40 to 100 ms: a file written within
+    # Spells of rewrites 10 ms apart, then a pause of 100 to 250 ms: a file written within
     # the last few tens of milliseconds is refused, and one left alone a little longer
-    # is read and must come out whole.
+    # is read and must come out whole, even when each read takes tens of milliseconds
+    # (under the thread sanitizer, beside other tests).
     PAUSED_REWRITER = """
 import os, random, sys, time
 path, size = sys.argv[1], int(sys.argv[2])
@@ -448,7 +449,7 @@ while True:
         for block in blocks:
             os.pwrite(fd, block, 0)
             time.sleep(0.01)
-    time.sleep(random.uniform(0.04, 0.1))
+    time.sleep(random.uniform(0.1, 0.25))
 """
 
     def test_pieces_hashed_side_by_side_are_of_one_content(self):

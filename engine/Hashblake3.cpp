@@ -1,6 +1,7 @@
 #include "Hashblake3.h"
 
 #include "ByteOrder.h"
+#include "PathList.h"
 
 #if defined(ORVANTA_ENGINE_X86) || defined(ORVANTA_ENGINE_ARMV8)
 #include "CpuFeatures.h"
@@ -87,14 +88,10 @@ void PortableMany(const std::uint8_t* const* Inputs, std::size_t Count, std::siz
 
 namespace {
 
+using TPathList = orvanta::TPathList<TPath, 4>;
+
 // The paths this build has and the processor offers; with ORVANTA_CPU=portable there
 // are none. The portable path comes last, always.
-struct TPathList {
-    std::array<TPath, 4> Paths{};
-    std::size_t Count = 0;
-    void Add(const TPath& Path) noexcept { Paths.at(Count++) = Path; }
-};
-
 TPathList RunnablePaths() noexcept
 {
     TPathList List;

@@ -1,6 +1,7 @@
 #include "Hashsha3.h"
 
 #include "CpuFeatures.h"
+#include "PathList.h"
 
 #if defined(ORVANTA_ENGINE_ASM)
 #include "x86/Sha3Bmi.h"
@@ -150,11 +151,7 @@ void PortableAbsorb(std::array<std::uint64_t, 25>& Lanes, const std::uint8_t* In
     }
 }
 
-struct TSha3PathList {
-    std::array<TSha3Path, 2> Paths{};
-    std::size_t Count = 0;
-    void Add(const TSha3Path& Path) noexcept { Paths.at(Count++) = Path; }
-};
+using TSha3PathList = TPathList<TSha3Path, 2>;
 
 // The hardware paths this build has and the processor offers (none with
 // ORVANTA_CPU=portable), then the portable one.

@@ -86,7 +86,11 @@ ORVANTA_LANE_STEP void Sha1Step(typename V::TReg (&S)[5], typename V::TReg (&W)[
         F = V::Xor3(B, C, D);
         K = 0xCA62C1D6;
     }
-    E = V::Add(V::Add(E, V::Add(W[T % 16], V::Broadcast(K))), V::Add(V::template Rotl<5>(A), F));
+    // The sum is taken so that a, made by the step before, is one rotation and one
+    // addition from the result: every other term is ready a step earlier. Each vector
+    // instruction takes two cycles on some processors, so the chain through a sets the
+    // pace.
+    E = V::Add(V::template Rotl<5>(A), V::Add(F, V::Add(E, V::Add(W[T % 16], V::Broadcast(K)))));
     B = V::template Rotl<30>(B);
 }
 
@@ -110,9 +114,16 @@ ORVANTA_LANE_STEP void Sha2Step(typename V::TReg (&S)[8], typename V::TReg (&W)[
     constexpr const int* S0 = TSha2::kBigSigma0;
     const auto Sigma1 = V::Xor3(V::template Rotr<S1[0]>(E), V::template Rotr<S1[1]>(E), V::template Rotr<S1[2]>(E));
     const auto Sigma0 = V::Xor3(V::template Rotr<S0[0]>(A), V::template Rotr<S0[1]>(A), V::template Rotr<S0[2]>(A));
-    const auto T1 = V::Add(V::Add(H, V::Add(W[T % 16], V::Broadcast(TSha2::kK[T]))), V::Add(Sigma1, V::Ch(E, F, G)));
-    D = V::Add(D, T1);
-    H = V::Add(T1, V::Add(Sigma0, V::Maj(A, B, C)));
+    // The sums are taken so that e, made by the step before, is Sigma1 and one addition
+    // from the next e, and a is Sigma0 and one addition from the next a: the terms that
+    // were known a step earlier (h + K + W, with d for the next e) are added first. Each
+    // vector instruction takes two cycles on some processors, so these chains set the
+    // pace; the extra addition costs less than the wait it saves.
+    const auto HKW = V::Add(H, V::Add(W[T % 16], V::Broadcast(TSha2::kK[T])));
+    const auto Choice = V::Ch(E, F, G);
+    const auto T1 = V::Add(Sigma1, V::Add(Choice, HKW));
+    D = V::Add(Sigma1, V::Add(Choice, V::Add(D, HKW)));
+    H = V::Add(Sigma0, V::Add(V::Maj(A, B, C), T1));
 }
 
 // The algorithms: state words, block size, step count and the step. After the last step

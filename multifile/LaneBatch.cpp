@@ -59,10 +59,10 @@ public:
 
     // Measured on this machine (AVX-512 and AVX2, 4 KiB and 64 KiB messages, a set
     // partly filled): the portable lanes run the lanes one after the other and gain
-    // nothing; SHA-1 and SHA-256 have instructions of their own, which 8 AVX2 lanes do
-    // not beat even when full (SHA-256: 0.3-0.45 of their speed) and 16 AVX-512 lanes
-    // beat from about 8 messages on; the other algorithms' lanes win from 3 messages
-    // on 8 lanes and 4 on 16.
+    // nothing; SHA-1 and SHA-256 have instructions of their own, which 8 AVX2 lanes of
+    // SHA-256 do not beat even when full (0.7 of their speed) and 16 AVX-512 lanes beat
+    // from about 8 messages on; SHA-1's lanes beat them from 4 messages on 16 lanes and 6
+    // on 8; the other algorithms' lanes win from 3 messages on 8 lanes and 4 on 16.
     bool Pays(std::size_t Count) const override
     {
         if (FEveryLane)
@@ -70,8 +70,10 @@ public:
         const std::size_t Lanes = FSet.Lanes();
         if (Portable())
             return false;
-        if constexpr (std::is_same_v<TEngine, THash_sha1> || std::is_same_v<TEngine, THash_sha256>)
+        if constexpr (std::is_same_v<TEngine, THash_sha256>)
             return Lanes >= 16 && 2 * Count >= Lanes;
+        if constexpr (std::is_same_v<TEngine, THash_sha1>)
+            return Count >= (Lanes >= 16 ? 4 : 6);
         return Count >= std::max<std::size_t>(3, Lanes / 4);
     }
 
@@ -82,15 +84,15 @@ public:
     // machine (bench/lane_sets_bench; ORVANTA_CPU=avx2 for the AVX2 lanes, =portable for
     // the engines without their instructions), in GB/s, and where they hold from:
     //   AVX-512: MD4 16.9 / 1.55 (32 lanes, from 4), MD5 11.0 / 0.95 (32, 4), SHA-1
-    //   6.4 / 2.17 (16, 7) and SHA-256 4.6 / 2.06 (16, 9) against the SHA extensions,
-    //   6.4 / 0.97 (3) and 4.6 / 0.50 (3) against the portable engines, SHA-512 3.9 /
-    //   1.22 (8, 4; against AVX-512VL), RIPEMD-128 7.7 / 1.11 (16, 3), RIPEMD-160
+    //   11.1 / 2.17 (16, 4) and SHA-256 5.5 / 2.05 (16, 8) against the SHA extensions,
+    //   11.1 / 0.97 (3) and 5.5 / 0.50 (3) against the portable engines, SHA-512 5.45 /
+    //   1.22 (8, 3; against AVX-512VL), RIPEMD-128 7.7 / 1.11 (16, 3), RIPEMD-160
     //   5.1 / 0.73 (16, 3).
-    //   AVX2: MD4 4.0 / 1.55 (8, 4), MD5 2.4 / 0.95 (8, 4), SHA-1 2.5 and SHA-256 1.2
-    //   never against the SHA extensions, 2.5 / 0.97 (4) and 1.2 / 0.50 (5) against the
-    //   portable engines, SHA-512 1.0 / 0.47 (4 lanes, 3; against the portable engine,
-    //   the one an AVX2 processor runs), RIPEMD-128 2.8 / 1.11 (8, 4), RIPEMD-160
-    //   1.9 / 0.73 (8, 4).
+    //   AVX2: MD4 4.0 / 1.55 (8, 4), MD5 2.4 / 0.95 (8, 4), SHA-1 4.0 / 2.17 (8, 6) and
+    //   SHA-256 1.45 never against the SHA extensions, 4.0 / 0.97 (4) and 1.45 / 0.50
+    //   (5) against the portable engines, SHA-512 1.44 / 0.69 (4 lanes, 3; against the
+    //   portable engine, the one an AVX2 processor runs), RIPEMD-128 2.8 / 1.11 (8, 4),
+    //   RIPEMD-160 1.9 / 0.73 (8, 4).
     // The portable lanes never hold (arm64 has no other), so nothing long goes into them.
     std::size_t Holds() const override
     {
@@ -106,11 +108,11 @@ public:
         if constexpr (std::is_same_v<TEngine, THash_ripemd128> || std::is_same_v<TEngine, THash_ripemd160>)
             return Wide ? 3 : 4;
         if constexpr (kSha512)
-            return Wide ? 4 : 3;
+            return 3;
         const bool OwnInstructions = std::strcmp(TEngine::TFramingTraits::Path().Name, "portable") != 0;
         if constexpr (std::is_same_v<TEngine, THash_sha1>)
-            return OwnInstructions ? (Wide ? 7 : Never) : (Wide ? 3 : 4);
-        return OwnInstructions ? (Wide ? 9 : Never) : (Wide ? 3 : 5); // SHA-256
+            return OwnInstructions ? (Wide ? 4 : 6) : (Wide ? 3 : 4);
+        return OwnInstructions ? (Wide ? 8 : Never) : (Wide ? 3 : 5); // SHA-256
     }
 
     // Messages go to the lanes a chunk at a time, a stream a piece at a time, so that a

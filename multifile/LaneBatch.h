@@ -120,7 +120,7 @@ public:
 
     // Whether a file with these algorithms is worth keeping: some algorithm's lane set
     // pays for a full batch on this processor (never on the portable lanes, nor for
-    // SHA-1 and SHA-256 on fewer than 16 lanes).
+    // SHA-256 on fewer than 16 lanes).
     bool Worth(std::span<const THashEngineClass* const> Classes);
     // Room for the next file, a piece long; the batch must not be Full. Bytes read there
     // and not kept must be wiped by whoever read them.

@@ -289,7 +289,7 @@ void TStreamBudget::Give(std::size_t Count) noexcept
 }
 
 TLaneBatch::TLaneBatch(std::size_t PieceSize, THexCase Case, TStreamBudget* Budget, bool EveryLane)
-    : FPieceSize(PieceSize), FCase(Case), FBudget(Budget), FEveryLane(EveryLane)
+    : FPieceSize(PieceSize), FStreamBuffer(StreamBufferFor(PieceSize)), FCase(Case), FBudget(Budget), FEveryLane(EveryLane)
 {
     FKept.reserve(kMessages + kStreams);
 }
@@ -387,7 +387,7 @@ void TLaneBatch::KeepStream(
     if (!FReserved || Classes.size() != 1)
         throw std::logic_error("a lane batch stream kept without a reservation");
     if (!FStreamBuffers) {
-        FStreamBuffers = {static_cast<std::uint8_t*>(std::aligned_alloc(4096, kStreams * FPieceSize)), TWipeAndFree()};
+        FStreamBuffers = {static_cast<std::uint8_t*>(std::aligned_alloc(4096, kStreams * FStreamBuffer)), TWipeAndFree()};
         if (!FStreamBuffers)
             throw std::bad_alloc();
     }
@@ -395,18 +395,18 @@ void TLaneBatch::KeepStream(
     std::size_t Slot = 0;
     while (FBuffersUsed & (std::uint32_t{1} << Slot))
         ++Slot;
-    std::uint8_t* const Buffer = FStreamBuffers.get() + Slot * FPieceSize;
+    std::uint8_t* const Buffer = FStreamBuffers.get() + Slot * FStreamBuffer;
     TBatchMessage Message;
     Message.Classes = Classes;
     Message.Hex = &Hex;
     Message.Stream = &Stream;
-    Message.Buffer = {Buffer, FPieceSize};
+    Message.Buffer = {Buffer, FStreamBuffer};
     FKept.push_back(Message);
     FBuffersUsed |= std::uint32_t{1} << Slot;
     ++FStreams;
     FReserved = false;
     std::size_t& Reached = FStreamBuffers.get_deleter().Reached;
-    Reached = std::max(Reached, (Slot + 1) * FPieceSize);
+    Reached = std::max(Reached, (Slot + 1) * FStreamBuffer);
 }
 
 void TLaneBatch::DropStream()
@@ -445,7 +445,7 @@ void TLaneBatch::Run(bool Carry)
                 SecureZero(Message.Buffer.data(), Message.Buffer.size());
                 SecureZeroObject(Message.Chain);
                 const auto Slot =
-                    static_cast<std::size_t>(Message.Buffer.data() - Batch.FStreamBuffers.get()) / Batch.FPieceSize;
+                    static_cast<std::size_t>(Message.Buffer.data() - Batch.FStreamBuffers.get()) / Batch.FStreamBuffer;
                 Batch.FBuffersUsed &= ~(std::uint32_t{1} << Slot);
                 Batch.FBudget->Give(1);
                 --Batch.FStreams;

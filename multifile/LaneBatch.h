@@ -16,11 +16,12 @@
 // lane (4 KiB for 32 lanes of MD5) and its states.
 //
 // Files longer than a piece may join a batch too, as streams (TLaneStream): such a file
-// is open, not read, when it joins, and its lane reads it a piece at a time into a
-// buffer of its own while the batch runs, so that its pieces go through the lanes beside
-// other files. Hand-over to the single-stream engine happens at a piece's edge. A batch
-// holds at most kStreams of them, and every stream buffer of the run is counted against
-// one TStreamBudget (32 MiB at most, whatever the number of threads).
+// is open, not read, when it joins, and its lane reads it a buffer at a time (a stream's
+// pieces, kStreamBuffer at most) into a buffer of its own while the batch runs, so that
+// its pieces go through the lanes beside other files. Hand-over to the single-stream
+// engine happens at a piece's edge. A batch holds at most kStreams of them, and every
+// stream buffer of the run is counted against one TStreamBudget (32 MiB at most,
+// whatever the number of threads).
 
 #include "Pieces.h"
 
@@ -55,13 +56,14 @@ protected:
     ~TLaneStream() = default;
 };
 
-// How many stream buffers a whole run may hold at once: bounds what is read ahead for
-// the lanes at any number of threads. Any thread takes and gives back.
+// How many stream buffers (of BufferSize each) a whole run may hold at once: bounds
+// what is read ahead for the lanes at any number of threads. Any thread takes and gives
+// back.
 class TStreamBudget {
 public:
     static constexpr std::size_t kBytes = std::size_t{32} << 20;
 
-    explicit TStreamBudget(std::size_t PieceSize) : FAll(kBytes / PieceSize), FLeft(FAll) {}
+    explicit TStreamBudget(std::size_t BufferSize) : FAll(kBytes / BufferSize), FLeft(FAll) {}
     // One buffer, if any is left.
     bool Take() noexcept;
     void Give(std::size_t Count) noexcept;
@@ -108,6 +110,17 @@ public:
 
     // Streams a batch holds at most: a stream buffer each.
     static constexpr std::size_t kStreams = 32;
+    // A stream buffer holds at most this much: sixteen lanes' buffers then stay in the
+    // core's second-level cache (1 MiB here), where the kernel copies into them and the
+    // lanes read them back. Measured on 2,000 files of 4 KiB to 2 MiB, two cores: 6%
+    // less processor time than with a 256 KiB piece per stream for SHA-256 and MD5;
+    // 32 KiB and 16 KiB cost more in reads than they save (SHA-512: 2% and 15% more).
+    static constexpr std::size_t kStreamBuffer = std::size_t{64} << 10;
+    // The stream buffer of a batch of this piece size: what its TStreamBudget counts.
+    static constexpr std::size_t StreamBufferFor(std::size_t PieceSize)
+    {
+        return PieceSize < kStreamBuffer ? PieceSize : kStreamBuffer;
+    }
 
     // Budget: where stream buffers are counted (nullptr: this batch takes no streams).
     // EveryLane: lanes for every algorithm that has a lane path, whether or not they
@@ -164,6 +177,7 @@ private:
     TLanes* LanesOf(const THashEngineClass& Class);
 
     const std::size_t FPieceSize;
+    const std::size_t FStreamBuffer;
     const THexCase FCase;
     TStreamBudget* const FBudget;
     const bool FEveryLane;

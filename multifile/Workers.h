@@ -194,7 +194,7 @@ private:
     std::atomic<std::uint32_t> FWake{0};    // W4
     std::atomic<bool> FStopping{false};
     TRunControl FControl; // C1, C2; before the readers, which keep its address
-    TStreamBudget FStreamBudget{TFileReader::kDefaultPiece}; // B1; before the batches
+    TStreamBudget FStreamBudget{TLaneBatch::StreamBufferFor(TFileReader::kDefaultPiece)}; // B1; before the batches
     alignas(64) std::atomic<std::uint64_t> FFilesFinished{0}; // W9
     std::atomic<unsigned> FRunningBatches{0}; // W10
     TFileReader FReader; // the caller's

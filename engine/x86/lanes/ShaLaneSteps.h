@@ -123,7 +123,13 @@ ORVANTA_LANE_STEP void Sha2Step(typename V::TReg (&S)[8], typename V::TReg (&W)[
     // were known a step earlier (h + K + W, with d for the next e) are added first. Each
     // vector instruction takes two cycles on some processors, so these chains set the
     // pace; the extra addition costs less than the wait it saves.
-    const auto HKW = V::Add(H, V::Add(W[T % 16], V::Broadcast(TSha2::kK[T])));
+    // The round constant is read from memory, where AVX-512 takes it as the addition's
+    // broadcast operand; as a known value GCC moved it through a general register and
+    // broadcast it, one more instruction a step (6% on SHA-512). The empty asm hides
+    // the value.
+    const typename V::TWord* Constants = TSha2::kK;
+    asm("" : "+r"(Constants));
+    const auto HKW = V::Add(H, V::Add(W[T % 16], V::Broadcast(Constants[T])));
     const auto Choice = V::Ch(E, F, G);
     const auto T1 = V::Add(Sigma1, V::Add(Choice, HKW));
     D = V::Add(Sigma1, V::Add(Choice, V::Add(D, HKW)));

@@ -20,6 +20,55 @@ unsigned ProcessorsAvailable()
     return Online > 0 ? static_cast<unsigned>(Online) : 1;
 }
 
+namespace {
+
+// Where each of Count threads made by a thread running on processor Here should start:
+// the other processors this process may run on, in turn from the one after Here; -1
+// each where that cannot be told.
+std::vector<int> StartingProcessors(unsigned Count, int Here)
+{
+    std::vector<int> Places(Count, -1);
+    cpu_set_t Set;
+    CPU_ZERO(&Set);
+    if (Here < 0 || ::sched_getaffinity(0, sizeof Set, &Set) != 0)
+        return Places;
+    std::vector<int> Others;
+    for (int Cpu = Here + 1; Cpu < CPU_SETSIZE; ++Cpu) {
+        if (CPU_ISSET(Cpu, &Set))
+            Others.push_back(Cpu);
+    }
+    for (int Cpu = 0; Cpu < Here; ++Cpu) {
+        if (CPU_ISSET(Cpu, &Set))
+            Others.push_back(Cpu);
+    }
+    for (unsigned I = 0; I < Count && !Others.empty(); ++I)
+        Places[I] = Others[I % Others.size()];
+    return Places;
+}
+
+// A new thread starts on the processor of the thread that made it. Some schedulers
+// (seen on a virtual machine that packs its tasks onto few processors) leave it there,
+// taking turns with its maker, for 10 to 80 ms while a processor beside them idles: at
+// -j 2 on 10,000 files of 100 KiB, most runs spent 30 to 50 ms of their 0.14 s so, on
+// 1.5 processors. So a thread that finds itself on its maker's processor moves to
+// Place once, and at once gives the scheduler back every processor it was given:
+// where it runs from then on is the scheduler's call, within what the user allowed.
+// Only speed depends on it; a call refused leaves the thread where it was.
+void StartOn(int Place, int MakersProcessor) noexcept
+{
+    cpu_set_t Given;
+    CPU_ZERO(&Given);
+    if (Place < 0 || ::sched_getcpu() != MakersProcessor || ::sched_getaffinity(0, sizeof Given, &Given) != 0)
+        return;
+    cpu_set_t One;
+    CPU_ZERO(&One);
+    CPU_SET(Place, &One);
+    if (::sched_setaffinity(0, sizeof One, &One) == 0)
+        ::sched_setaffinity(0, sizeof Given, &Given);
+}
+
+} // namespace
+
 // Sixteen items per thread beyond four full lane batches (small files and streams):
 // enough that a thread finding the head busy or parked has others to take, that threads
 // seldom sleep between tiny files, and that every thread's batch can fill; an item holds
@@ -365,9 +414,14 @@ void TOrderedRun::StartThreads()
 {
     if (FStarted.exchange(true) || FJobs < 2)
         return;
+    const int Here = ::sched_getcpu();
+    const std::vector<int> Places = StartingProcessors(FJobs - 1, Here);
     for (unsigned I = 1; I < FJobs; ++I) {
         try {
-            FThreads.emplace_back([this] { WorkerLoop(); });
+            FThreads.emplace_back([this, Place = Places[I - 1], Here] {
+                StartOn(Place, Here);
+                WorkerLoop();
+            });
         } catch (const std::system_error&) {
             break; // fewer threads than asked is only slower
         }

@@ -9,7 +9,9 @@
 // could help (never for one small file). Handing out an item costs an atomic compare-
 // and-swap; a thread wakes another through one atomic counter, which is a system call
 // only when the other is asleep. A thread's read buffers are made when it first reads a
-// file, so threads that find nothing to read cost a stack and no more.
+// file, so threads that find nothing to read cost a stack and no more. A thread made
+// that starts on its maker's processor moves to another once, and is then free to run
+// on every processor the process was given (StartOn in Workers.cpp).
 //
 // Invariants (each atomic step in Workers.cpp names the one it keeps):
 //  W1 An item's fields are written by the caller's thread only while the item is kFree

@@ -732,6 +732,66 @@ class ThreadCountTest(Hostile):
                 self.assertLessEqual(self.threads_made(affinity), len(affinity))
 
 
+class ThreadPlacementTest(Hostile):
+    """The threads of a run that waits on a FIFO, looked at through /proc: each may run
+    on every processor the run was given, however the run placed it when it was made.
+
+    Catches a thread moved to a processor of its own when it starts and left bound to
+    it, where the scheduler can never move it off a processor someone else keeps busy,
+    or moved beyond the processors the user allowed."""
+
+    @staticmethod
+    def allowed(task):
+        """The processors in a task's Cpus_allowed_list."""
+        with open(os.path.join(task, "status")) as f:
+            ranges = next(line for line in f if line.startswith("Cpus_allowed_list:")).split()[1]
+        cpus = set()
+        for part in ranges.split(","):
+            first, _, last = part.partition("-")
+            cpus.update(range(int(first), int(last or first) + 1))
+        return cpus
+
+    def test_every_thread_may_run_on_every_processor_given(self):
+        if len(base.COMMAND) > 1:
+            self.skipTest("under an emulator the threads are the emulator's")
+        available = sorted(os.sched_getaffinity(0))
+        if len(available) < 2:
+            self.skipTest("one processor: no thread is made")
+        files = {"a": b"a", "b": b"b"}
+        for name, data in files.items():
+            self.write(name, data)
+        os.mkfifo(self.path("fifo"))
+        for given in ({available[0], available[1]}, {available[0], available[-1]}, set(available)):
+            with self.subTest(processors=sorted(given)):
+                proc = subprocess.Popen(base.COMMAND + ["-a", "md5", "-j", str(len(given)), "a", "b", "fifo"],
+                                        cwd=self.dir, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        preexec_fn=lambda: os.sched_setaffinity(0, given))
+                try:
+                    writer = self.open_for_writing_within(self.path("fifo"), 30)
+                    self.assertIsNotNone(writer, "the run never opened the FIFO")
+                    try:
+                        # Every thread is made by now (at the second file); one may still
+                        # be on its way to its first processor, for a moment.
+                        tasks = "/proc/%d/task" % proc.pid
+                        deadline = time.monotonic() + 10
+                        while True:
+                            seen = {tid: self.allowed(os.path.join(tasks, tid)) for tid in os.listdir(tasks)}
+                            if all(cpus == given for cpus in seen.values()) or time.monotonic() > deadline:
+                                break
+                            time.sleep(0.01)
+                        # A sanitizer's runtime may add a thread of its own.
+                        self.assertGreaterEqual(len(seen), len(given))
+                        self.assertEqual(seen, {tid: given for tid in seen})
+                        os.write(writer, b"fifo")
+                    finally:
+                        os.close(writer)
+                    out, err = proc.communicate(timeout=60)
+                    self.assertEqual((proc.returncode, err), (0, b""))
+                    self.assertEqual(out, ("%s  a\n%s  b\n%s  fifo\n" % (md5(b"a"), md5(b"b"), md5(b"fifo"))).encode())
+                finally:
+                    self.finish(proc)
+
+
 if __name__ == "__main__":
     base.BINARY = os.path.abspath(sys.argv[1])
     base.COMMAND = shlex.split(os.environ.get("ORVANTA_SUM_EMULATOR", "")) + [base.BINARY]

@@ -39,12 +39,18 @@ constexpr std::int64_t kSequentialHintFrom = std::int64_t{1} << 20;
 // kLeaseSlots (no lease is taken above; the watch stands in).
 //
 // Invariants: a slot is other than kNoLease only while a source has that descriptor
-// open and holds, or is about to take, a lease on it. The handler acts only on a slot it
+// open and holds, or is taking, a lease on it. The handler acts only on a slot it
 // moved from kLeaseHeld to kInHandler (acquire) and moves it back (release) when done;
 // a source leaves kLeaseHeld for kNoLease only by a compare-and-swap from kLeaseHeld,
 // before it closes the descriptor. So while the handler works, the descriptor number is
 // still the same open file: it can never be closed and reused under the handler.
-enum : std::uint8_t { kNoLease, kLeaseHeld, kInHandler };
+// L1 A slot is kLeaseHeld only once the lease it stands for is taken: while it is being
+//    taken the slot is kTaking, on which the break handler makes no call and only notes
+//    the signal (kTakingSignalled) for the taker to look into. A signal that comes late
+//    for a file closed since, under the same number, could otherwise find no lease yet,
+//    and give back the one taken between its look and its call: a file nobody wrote was
+//    then refused as changed (about once in 2,700 runs of 48 files with writers beside).
+enum : std::uint8_t { kNoLease, kLeaseHeld, kInHandler, kTaking, kTakingSignalled };
 constexpr int kLeaseSlots = 1024;
 std::atomic<std::uint8_t> gLeaseSlot[kLeaseSlots];
 static_assert(std::atomic<std::uint8_t>::is_always_lock_free, "touched in a signal handler");
@@ -59,8 +65,12 @@ void LeaseBroken(int, siginfo_t* Info, void*)
         return;
     const int Fd = Info->si_fd;
     std::uint8_t Expected = kLeaseHeld;
-    if (!gLeaseSlot[Fd].compare_exchange_strong(Expected, kInHandler, std::memory_order_acquire))
+    if (!gLeaseSlot[Fd].compare_exchange_strong(Expected, kInHandler, std::memory_order_acquire)) {
+        // L1: a lease being taken on that number; its taker looks at it once taken.
+        if (Expected == kTaking)
+            gLeaseSlot[Fd].compare_exchange_strong(Expected, kTakingSignalled, std::memory_order_relaxed);
         return; // no lease on that number now, or another thread's handler is at it
+    }
     const int Saved = errno;
     // A signal that comes late, for a lease given back and a descriptor closed since,
     // names a number that may now hold another file's lease: that one is intact and
@@ -85,7 +95,10 @@ void LeaseBroken(int, siginfo_t* Info, void*)
 //     been given back for a stop, and the file is read again rather than refused.
 //  S3 The handler gives back a lease as the break handler does, through the slot's
 //     kLeaseHeld -> kInHandler -> kLeaseHeld moves, so it never acts on a descriptor
-//     that is being closed.
+//     that is being closed. A slot kTaking can only be this very thread's (S1), stopped
+//     inside its taking section: the handler gives back what may already be taken
+//     (kTaking -> kInHandler -> kTakingSignalled), and the taker, on going on, finds
+//     gStops moved and gives back what it takes after (L1).
 std::atomic<bool> gStopping{false};
 std::atomic<int> gTakers{0};
 std::atomic<std::uint32_t> gStops{0};
@@ -122,10 +135,14 @@ void StopRequested(int Signal, siginfo_t*, void*)
     }
     for (int Fd = 0; Fd < kLeaseSlots; ++Fd) {
         std::uint8_t Expected = kLeaseHeld;
-        if (!gLeaseSlot[Fd].compare_exchange_strong(Expected, kInHandler, std::memory_order_acquire)) // S3
-            continue;
-        ::fcntl(Fd, F_SETLEASE, F_UNLCK);
-        gLeaseSlot[Fd].store(kLeaseHeld, std::memory_order_release);
+        if (gLeaseSlot[Fd].compare_exchange_strong(Expected, kInHandler, std::memory_order_acquire)) { // S3
+            ::fcntl(Fd, F_SETLEASE, F_UNLCK);
+            gLeaseSlot[Fd].store(kLeaseHeld, std::memory_order_release);
+        } else if (Expected == kTaking
+            && gLeaseSlot[Fd].compare_exchange_strong(Expected, kInHandler, std::memory_order_acquire)) { // S3, L1
+            ::fcntl(Fd, F_SETLEASE, F_UNLCK);
+            gLeaseSlot[Fd].store(kTakingSignalled, std::memory_order_release);
+        }
     }
     // Now stop as the signal's default action would, and carry on where we were once
     // continued.
@@ -605,13 +622,26 @@ TFileSource::TLease TFileSource::TakeLease()
     if (gStopping.load(std::memory_order_seq_cst) || ::fcntl(FFd, F_SETSIG, kLeaseSignal) != 0)
         return TLease::Unavailable;
     FStopsAtLease = gStops.load(std::memory_order_seq_cst); // S2
-    // The slot before the lease: a break that comes at once finds it.
-    gLeaseSlot[FFd].store(kLeaseHeld, std::memory_order_release);
+    // The slot before the lease: a break that comes at once is noted (L1).
+    gLeaseSlot[FFd].store(kTaking, std::memory_order_release);
     FLeased = ::fcntl(FFd, F_SETLEASE, F_RDLCK) == 0;
-    if (FLeased)
+    if (FLeased) {
+        std::uint8_t Expected = kTaking;
+        if (!gLeaseSlot[FFd].compare_exchange_strong(Expected, kLeaseHeld, std::memory_order_acq_rel)) {
+            // L1: a signal came while the lease was taken, for it or for a file closed
+            // since under this number, or a stop gave leases back. From kLeaseHeld on the
+            // handler deals with any break; one that came before is looked at here: a
+            // lease being broken reads as what it is broken to, and one a stop may have
+            // missed is given back as the stop would have (Finish then reads it again).
+            gLeaseSlot[FFd].store(kLeaseHeld, std::memory_order_release);
+            if (gStops.load(std::memory_order_seq_cst) != FStopsAtLease || ::fcntl(FFd, F_GETLEASE) != F_RDLCK)
+                ::fcntl(FFd, F_SETLEASE, F_UNLCK);
+        }
         return TLease::Held;
+    }
     const int Error = errno;
-    FreeLeaseSlot(FFd);
+    // No handler is busy on a slot being taken (L1, S1), and none moves it to kNoLease.
+    gLeaseSlot[FFd].store(kNoLease, std::memory_order_release);
     // Refused with EAGAIN while anyone has the file open for writing; with EACCES,
     // EINVAL and the like where it is not ours or the file system keeps no leases
     // (network and FUSE ones).

@@ -551,6 +551,54 @@ while True:
         self.assertTrue(all(tally.values()), tally)
 
 
+class LateBreakTest(Hostile):
+    """Files nobody writes, read among files whose leases writers break all the time.
+
+    The kernel's signal for a broken lease names a descriptor number, and it may come
+    late, once that file is closed and its number holds another file whose lease is
+    being taken. Catches such a signal giving back the new file's lease: a file nobody
+    wrote refused as changed. Every file nobody writes must be digested, in every run."""
+
+    RUNS = 300  # per job count
+
+    WRITER = """
+import os, sys
+paths = sys.argv[1:]
+while True:
+    for path in paths:
+        fd = os.open(path, os.O_WRONLY)  # breaks the reader's lease, if it has one
+        os.pwrite(fd, b"A", 0)
+        os.close(fd)
+"""
+
+    def test_files_nobody_writes_are_never_refused(self):
+        if len(base.COMMAND) > 1:
+            self.skipTest("user-mode QEMU does not hand the lease-break signal on as the kernel does")
+        os.mkdir(self.path("t"))
+        expected, hot = {}, []
+        for i in range(160):
+            name = "t/f%03d" % i
+            data = base.pattern(1000 + 37 * (i % 7), i)
+            self.write(name, data)
+            if i % 2 == 0:
+                hot.append(name)
+            else:
+                expected[name] = md5(data)
+        if not base.ReadFaultTest.lease_granted(self.path("t/f001")):
+            self.skipTest("no read lease here")
+        for part in range(4):
+            self.python(self.WRITER, *[self.path(n) for n in hot[part::4]])
+        for jobs in ("2", "8"):
+            with self.subTest(jobs=jobs):
+                for _ in range(self.RUNS):
+                    code, out, err = base.ours(["-a", "md5", "-j", jobs, "-r", "t"], cwd=self.dir)
+                    shown = dict(reversed(line.split("  ", 1)) for line in out.decode().splitlines())
+                    for line in err.decode().splitlines():
+                        self.assertIn(line[len(PROGRAM) + 2:].split(": ", 1)[0], hot, line)
+                    for name, digest in expected.items():
+                        self.assertEqual(shown.get(name), digest, name)
+
+
 class LinesOutTest(Hostile):
     """A line is out as soon as it is ready: a check of a list fed line by line on a pipe
     answers each line before the next comes, and on a terminal the lines of files read

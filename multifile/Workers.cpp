@@ -225,9 +225,14 @@ void TOrderedRun::Work(std::uint64_t Index, TFileReader& Reader, TLanes& Lanes, 
             // before this one that is done or can be done without a stream (W8).
             TFileReader::TKeep Keep;
             Keep.Batch = Lanes.Batch.Worth(Item.Classes) ? &Lanes.Batch : nullptr;
-            // A file longer than a piece goes to the lanes only beside enough others: this
-            // thread's streams and its share of the items no thread has claimed yet, shared
-            // with the threads not busy with a batch of their own (W10). The counts may be
+            // A file longer than a piece goes to the lanes only beside enough others: its
+            // share of the long files that may be in flight (the items no thread has
+            // claimed yet, this one, and the streams parked in batches not running), shared
+            // with the threads not busy with a batch of their own (W10, W11), rounded up,
+            // and at least this thread's streams and this one. A thread that found only
+            // the unclaimed items (16 files of 64 MiB at -j 2, another thread with two
+            // streams already) came out one short of SHA-256's 8 lanes about one run in
+            // eight, and read its files alone: 0.23 s against 0.17. The counts may be
             // stale, which costs speed, never a digest.
             std::unique_ptr<TStreamedRead> Stream;
             struct TReservation {
@@ -244,7 +249,9 @@ void TOrderedRun::Work(std::uint64_t Index, TFileReader& Reader, TLanes& Lanes, 
                     FAdded.load(std::memory_order_acquire) - FClaimed.load(std::memory_order_acquire);
                 const unsigned Busy = FRunningBatches.load(std::memory_order_relaxed); // W10
                 const unsigned Sharing = FJobs > Busy ? FJobs - Busy : 1;
-                const std::uint64_t Share = Lanes.Batch.Streams() + (Unclaimed + Sharing) / Sharing;
+                const std::uint64_t Pool = Unclaimed + 1 + FWaitingStreams.load(std::memory_order_relaxed); // W11
+                const std::uint64_t Share =
+                    std::max<std::uint64_t>(Lanes.Batch.Streams() + 1, (Pool + Sharing - 1) / Sharing);
                 const std::size_t InFlight = FJobs == 1
                     ? TLaneBatch::kStreams
                     : static_cast<std::size_t>(std::min<std::uint64_t>(Share, TLaneBatch::kStreams));
@@ -267,6 +274,7 @@ void TOrderedRun::Work(std::uint64_t Index, TFileReader& Reader, TLanes& Lanes, 
                 Reader.Feed(Item.Path, Item.Options, Engines, FJobs > 1 ? this : nullptr, Progress, &Keep);
             if (Keep.Streamed) {
                 Lanes.Batch.KeepStream(*Stream, Item.Classes, Item.Outcome.Hex);
+                FWaitingStreams.fetch_add(1, std::memory_order_relaxed); // W11
                 Reserved.Held = false;
                 Item.LaneStream = std::move(Stream);
                 Lanes.Parked.push_back(&Item); // W7: read, and done, when its batch runs
@@ -302,11 +310,13 @@ bool TOrderedRun::RunParked(TLanes& Lanes, bool Carry) noexcept
         return false;
     std::exception_ptr Failure;
     FRunningBatches.fetch_add(1, std::memory_order_relaxed); // W10
+    FWaitingStreams.fetch_sub(Lanes.Batch.Streams(), std::memory_order_relaxed); // W11
     try {
         Lanes.Batch.Run(Carry);
     } catch (...) {
         Failure = std::current_exception(); // W6: each parked item reports it in its turn
     }
+    FWaitingStreams.fetch_add(Lanes.Batch.Streams(), std::memory_order_relaxed); // W11: those carried over
     FRunningBatches.fetch_sub(1, std::memory_order_relaxed); // W10
     std::size_t Still = 0;
     for (TItem* Item : Lanes.Parked) {

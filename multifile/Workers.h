@@ -57,6 +57,11 @@
 //  W10 FRunningBatches counts the threads inside their batch's run, moved (relaxed) on
 //     the way in and out: a figure that only sizes a thread's share of the files in
 //     flight; no item's state depends on it.
+//  W11 FWaitingStreams counts the streams parked in batches that are not running: moved
+//     (relaxed) up as a thread parks one, down by its batch's streams as the batch starts
+//     to run, and up by those it carries over when the run ends. Each thread's own moves
+//     never take its part below zero, so neither is the sum. A figure that only sizes a
+//     thread's share of the long files in flight, like W10.
 // Cancel and the byte count are the run's TRunControl (C1, C2 in Pieces.h); the stream
 // budget is B1 (LaneBatch.h).
 //
@@ -199,6 +204,7 @@ private:
     TStreamBudget FStreamBudget{TLaneBatch::StreamBufferFor(TFileReader::kDefaultPiece)}; // B1; before the batches
     alignas(64) std::atomic<std::uint64_t> FFilesFinished{0}; // W9
     std::atomic<unsigned> FRunningBatches{0}; // W10
+    std::atomic<std::uint64_t> FWaitingStreams{0}; // W11
     TFileReader FReader; // the caller's
     TLanes FLanes;       // the caller's
     // Files that take more than one read and welcome help, with how many threads help
